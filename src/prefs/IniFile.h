@@ -1,0 +1,47 @@
+#pragma once
+// Profile (INI) files: "[Section]" lines followed by "Key=Value" lines.
+//
+// Reading matches section and key names without regard to letter case, ignores blanks around
+// names and values, and cuts values to 2047 bytes. Every write goes to the file at once: the
+// file (and the section) is created when missing, and every other line (keys, sections,
+// comments, blank lines) keeps its text and order. There is no cache; each call opens the file.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace lumatrove {
+
+class TIniFile {
+public:
+    // Longest value a read returns; the rest of a longer value is cut off.
+    static constexpr size_t MaxValueLength = 2047;
+
+    explicit TIniFile(std::filesystem::path file) : File(std::move(file)) {}
+
+    const std::filesystem::path& FileName() const { return File; }
+
+    // The default only when the key is absent; a key with an empty value reads as empty.
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
+    // Decimal, or hexadecimal after "0x"/"0X"; the default when the text is no 32-bit integer.
+    int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
+    // An integer read with default 1 or 0; any non-zero value is true.
+    bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
+    bool KeyExists(std::string_view section, std::string_view key) const;
+
+    // Each throws EIniWriteError ("Unable to write to %s") when the file cannot be written.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, int32_t value);
+    void WriteBool(std::string_view section, std::string_view key, bool value);
+
+private:
+    std::filesystem::path File;
+};
+
+// Parses an integer the way settings are read: optional sign, then decimal digits or "0x"
+// and hexadecimal digits (up to 32 bits), nothing else. Returns false when it is no integer.
+bool ParseIniInteger(std::string_view text, int32_t& value);
+
+} // namespace lumatrove

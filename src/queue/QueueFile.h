@@ -1,0 +1,34 @@
+#pragma once
+// The queue file: magic "LVF", a 16-bit entry count, then one record per row, head first.
+// Record: 16-bit count S of column texts, 32-bit signed icon number, 16-bit name length and
+// the name, then S texts each as a 16-bit length and its bytes. All numbers little-endian.
+
+#include "QueueEntry.h"
+#include "prefs/FileErrors.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace lumatrove {
+
+inline constexpr const char* QueueFileName = "queue.sav";
+
+// The 16-bit counts and lengths cap what the file can hold.
+inline constexpr size_t MaxQueueFileCount = 65535;
+
+// A queue that the file format cannot hold; nothing was written.
+class EQueueTooLarge : public EStoredFileError {
+public:
+    using EStoredFileError::EStoredFileError;
+};
+
+// Replaces the file with the rows, head first. Throws EQueueTooLarge (before writing
+// anything) or EFCreateError ("Cannot create file "%s". %s"); the old file then stays.
+void SaveQueue(const std::vector<QueueEntry>& list, const std::filesystem::path& file);
+
+// Replaces the rows with the file's records. A missing file or one without the magic leaves
+// the list as it was. A file cut short keeps the records that were read whole. Throws
+// EFOpenError when the file exists but cannot be opened.
+void LoadQueue(std::vector<QueueEntry>& list, const std::filesystem::path& file);
+
+} // namespace lumatrove

@@ -1,0 +1,28 @@
+#include "SizeText.h"
+
+#include <cmath>
+
+namespace lumatrove {
+
+std::string FormatGroupedNumber(double value, std::string_view thousandsSeparator) {
+    double rounded = std::round(value); // halves go away from zero
+    if (rounded == 0 || !std::isfinite(rounded))
+        return {};
+    std::string digits = std::to_string(static_cast<long long>(std::fabs(rounded)));
+    std::string out = rounded < 0 ? "-" : "";
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += thousandsSeparator;
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string QueueSizeText(int64_t bytes, TSizeTextKind kind, std::string_view thousandsSeparator) {
+    double kilobytes = static_cast<double>(bytes) / 1024.0;
+    if (kind == TSizeTextKind::Transfer && !(kilobytes > 0))
+        return "0 KB";
+    return FormatGroupedNumber(kilobytes, thousandsSeparator) + " KB";
+}
+
+} // namespace lumatrove

@@ -1,0 +1,21 @@
+#pragma once
+// The size text of queue rows: bytes / 1024 written with the pattern "#,##" and " KB".
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lumatrove {
+
+// Upload and download rows show "0 KB" for an empty file, a folder or a failed size query;
+// deletion rows always use the bare pattern, which writes no digits for zero.
+enum class TSizeTextKind { Transfer, Deletion };
+
+// The pattern "#,##": rounded to a whole number (halves away from zero), digits grouped in
+// thousands with `thousandsSeparator`, and no digits at all when the rounded value is zero.
+std::string FormatGroupedNumber(double value, std::string_view thousandsSeparator);
+
+// `bytes` is -1 when the size query failed.
+std::string QueueSizeText(int64_t bytes, TSizeTextKind kind, std::string_view thousandsSeparator);
+
+} // namespace lumatrove

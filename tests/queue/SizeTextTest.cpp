@@ -1,0 +1,35 @@
+#include "queue/SizeText.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumatrove;
+
+TEST(SizeText, TransferAndDeletionRows) {
+    struct {
+        int64_t Bytes;
+        const char* Transfer;
+        const char* Deletion;
+    } const cases[] = {
+        {0, "0 KB", " KB"},
+        {300, " KB", " KB"},
+        {511, " KB", " KB"},
+        {512, "1 KB", "1 KB"},
+        {1536, "2 KB", "2 KB"}, // 1.5 rounds away from zero
+        {1024 * 999, "999 KB", "999 KB"},
+        {1536000, "1,500 KB", "1,500 KB"},
+        {-1, "0 KB", " KB"},
+        {int64_t(5) << 30, "5,242,880 KB", "5,242,880 KB"}, // 5 GiB
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QueueSizeText(c.Bytes, TSizeTextKind::Transfer, ","), c.Transfer) << c.Bytes;
+        EXPECT_EQ(QueueSizeText(c.Bytes, TSizeTextKind::Deletion, ","), c.Deletion) << c.Bytes;
+    }
+}
+
+TEST(SizeText, UsesTheGivenThousandsSeparator) {
+    EXPECT_EQ(FormatGroupedNumber(1234567.4, "."), "1.234.567");
+    EXPECT_EQ(FormatGroupedNumber(1234.5, "\xE2\x80\xAF"), "1\xE2\x80\xAF"
+                                                           "235");
+    EXPECT_EQ(FormatGroupedNumber(-2500.5, ","), "-2,501");
+    EXPECT_EQ(FormatGroupedNumber(-0.4, ","), "");
+}
