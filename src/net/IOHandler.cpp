@@ -1,0 +1,196 @@
+#include "IOHandler.h"
+
+#include "Errors.h"
+#include "Streams.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+namespace lumatrove {
+
+void TNetIOHandler::Open() {
+    Opened = false;
+    ClosedGracefully = false;
+    Input = std::make_unique<TNetBuffer>();
+    Input->OnBytesRemoved = [this](size_t count) {
+        WorkProgress(TWorkMode::wmRead, static_cast<int64_t>(count));
+    };
+    Opened = true;
+}
+
+std::string TNetIOHandler::ReadLn(std::string_view terminator, int timeout, int maxLength) {
+    if (maxLength < 0)
+        maxLength = MaxLineLength;
+    if (terminator.empty())
+        terminator = "\n";
+    LastLineSplit = false;
+    LastLineTimedOut = false;
+    const auto started = std::chrono::steady_clock::now();
+
+    int64_t found = -1;
+    size_t searched = 0;
+    for (;;) {
+        size_t held = Buffered();
+        if (held > 0) {
+            // Only the bytes that arrived since the last look are searched, but a terminator
+            // may straddle the old end.
+            size_t from = searched >= terminator.size() ? searched - terminator.size() + 1 : 0;
+            found = held > searched ? Input->IndexOf(terminator, from) : -1;
+            searched = held;
+        }
+        const auto limit = static_cast<size_t>(maxLength);
+        if (maxLength > 0 && ((found >= 0 && static_cast<size_t>(found) > limit) ||
+                              (found < 0 && searched > limit))) {
+            if (MaxLineAction == TNetMaxLineAction::maException)
+                throw ENetReadLnMaxLineLengthExceeded();
+            LastLineSplit = true;
+            return Input->ExtractString(limit);
+        }
+        if (found < 0) {
+            CheckPeerClosed(true, true);
+            int got = FillInputBuffer(true, timeout, timeout == -1);
+            if (timeout >= 0) {
+                auto elapsed = std::chrono::steady_clock::now() - started;
+                if (got == -1 || elapsed >= std::chrono::milliseconds(timeout)) {
+                    LastLineTimedOut = true;
+                    return {};
+                }
+            }
+            continue;
+        }
+        std::string line = Input->ExtractString(static_cast<size_t>(found) + terminator.size());
+        line.resize(static_cast<size_t>(found));
+        if (terminator == "\n" && !line.empty() && line.back() == '\r')
+            line.pop_back();
+        return line;
+    }
+}
+
+std::string TNetIOHandler::ReadNonBlankLn(int attemptLimit) {
+    std::string result;
+    for (int i = 0; i < attemptLimit && result.empty(); ++i) {
+        std::string line = ReadLn();
+        size_t first = 0;
+        size_t last = line.size();
+        while (first < last && static_cast<unsigned char>(line[first]) <= 32)
+            ++first;
+        while (last > first && static_cast<unsigned char>(line[last - 1]) <= 32)
+            --last;
+        result = line.substr(first, last - first);
+    }
+    return result;
+}
+
+void TNetIOHandler::ReadBytes(std::vector<char>& target, int64_t count, bool append) {
+    if (!append)
+        target.clear();
+    if (count > 0) {
+        while (Buffered() < static_cast<uint64_t>(count)) {
+            FillInputBuffer(false, -1, true);
+            CheckPeerClosed(true, true);
+        }
+        Input->ExtractAppend(target, static_cast<size_t>(count));
+    } else if (count == -1) {
+        FillInputBuffer(false, ReadTimeout, false);
+        CheckPeerClosed(true, true);
+        if (Input)
+            Input->ExtractAppend(target, Input->Size());
+    }
+}
+
+void TNetIOHandler::ReadStream(TNetStream& stream, int64_t byteCount, bool untilClosed) {
+    if (byteCount >= 0) {
+        auto position = stream.Position();
+        stream.SetSize(position + byteCount);
+        stream.Seek(position);
+    }
+    int64_t remaining = untilClosed ? std::numeric_limits<int64_t>::max() : byteCount;
+    WorkBegin(TWorkMode::wmRead, untilClosed ? 0 : byteCount);
+    // Always at the end: close the bracket and cut off what a pre-sized stream did not fill.
+    auto finish = [&] {
+        WorkEnd(TWorkMode::wmRead);
+        if (stream.Size() > stream.Position())
+            stream.SetSize(stream.Position());
+    };
+    try {
+        ReadIntoStream(stream, remaining, untilClosed);
+    } catch (...) {
+        try {
+            finish();
+        } catch (...) {
+            // The read's own failure is the one worth reporting.
+        }
+        throw;
+    }
+    finish();
+}
+
+void TNetIOHandler::ReadIntoStream(TNetStream& stream, int64_t remaining, bool untilClosed) {
+    auto take = [&](size_t count) {
+        if (count == 0)
+            return;
+        Input->ExtractToStream(stream, count);
+        remaining -= static_cast<int64_t>(count);
+    };
+    if (Buffered() > 0)
+        take(static_cast<size_t>(std::min<int64_t>(remaining, Input->Size())));
+
+    const int64_t chunk = std::min<int64_t>(remaining, RecvBufferSize);
+    while (remaining > 0 && IsConnected()) {
+        const auto wanted = static_cast<size_t>(std::min(remaining, chunk));
+        // Wait until a whole chunk is buffered (or the peer ends the data), then write it to
+        // the stream straight from the buffer.
+        try {
+            while (Buffered() < wanted) {
+                FillInputBuffer(false, -1, true);
+                CheckPeerClosed(true, true);
+            }
+        } catch (const ENetConnClosedGracefully&) {
+            take(std::min(wanted, Buffered()));
+            if (untilClosed)
+                break;
+            throw;
+        } catch (...) {
+            take(std::min(wanted, Buffered()));
+            throw;
+        }
+        take(wanted);
+    }
+}
+
+void TNetIOHandler::WriteLn(std::string_view text) {
+    std::string line(text);
+    line += "\r\n";
+    Write(line);
+}
+
+void TNetIOHandler::Write(std::string_view text) {
+    SendBytes(text);
+}
+
+void TNetIOHandler::WriteStream(TNetStream& stream, int64_t size) {
+    if (size < 0) {
+        size = stream.Size() - stream.Position();
+    } else if (size == 0) {
+        size = stream.Size();
+        stream.Seek(0);
+    }
+    WorkBegin(TWorkMode::wmWrite, size);
+    struct Finish {
+        TNetIOHandler& Self;
+        ~Finish() { Self.WorkEnd(TWorkMode::wmWrite); }
+    } finish{*this};
+
+    std::vector<char> buffer(static_cast<size_t>(SendBufferSize));
+    while (size > 0) {
+        size_t n = stream.Read(buffer.data(),
+                               static_cast<size_t>(std::min<int64_t>(size, SendBufferSize)));
+        if (n == 0)
+            throw ENetNoDataToRead();
+        SendBytes(std::string_view(buffer.data(), n));
+        size -= static_cast<int64_t>(n);
+    }
+}
+
+} // namespace lumatrove

@@ -1,0 +1,147 @@
+#include "IOHandlerStack.h"
+
+#include "Errors.h"
+
+namespace lumatrove {
+
+void TNetIOHandlerSocket::Open() {
+    TNetIOHandler::Open();
+    if (BindingHandle)
+        BindingHandle->Reset(true);
+    else
+        BindingHandle = std::make_unique<TNetSocketHandle>();
+    BindingHandle->ClientPortMin = BoundPortMin;
+    BindingHandle->ClientPortMax = BoundPortMax;
+    if (!Host.empty() && Port > 0)
+        ConnectSocket();
+}
+
+void TNetIOHandlerSocket::Close() {
+    if (BindingHandle)
+        BindingHandle->CloseSocket();
+    TNetIOHandler::Close();
+}
+
+void TNetIOHandlerSocket::ConnectSocket() {
+    if (OnBeforeBind)
+        OnBeforeBind(this);
+    auto& binding = *BindingHandle;
+    binding.SetIPVersion(IPVersion);
+    binding.AllocateSocket();
+    if (!BoundIP.empty())
+        binding.IP = BoundIP;
+    binding.Port = BoundPort;
+    binding.ClientPortMin = BoundPortMin;
+    binding.ClientPortMax = BoundPortMax;
+    // With nothing asked for, the system binds at connect time; an explicit bind to port 0
+    // would keep it from sharing local ports with connections to other peers.
+    if (!binding.IP.empty() || binding.Port != 0 || BoundPortMin != 0 || BoundPortMax != 0)
+        binding.BindSocket();
+    binding.SetNoDelay(!UseNagle);
+    if (OnAfterBind)
+        OnAfterBind(this);
+}
+
+TNetIOHandlerStack::~TNetIOHandlerStack() = default;
+
+void TNetIOHandlerStack::ConnectSocket() {
+    TNetIOHandlerSocket::ConnectSocket();
+    auto& binding = *BindingHandle;
+
+    std::string address = Host;
+    const bool numeric =
+        IPVersion == TNetIPVersion::Net_IPv4 ? TNetStack::IsIP(Host) : TNetStack::IsIPv6(Host);
+    if (!numeric)
+        ReportStatus(TNetStatus::hsResolving, Host);
+    address = TNetStack::Instance().ResolveHost(Host, IPVersion);
+    binding.SetPeer(address, Port, IPVersion);
+    ReportStatus(TNetStatus::hsConnecting, binding.PeerIP);
+
+    if (ConnectTimeout <= 0) {
+        binding.Connect(0);
+        return;
+    }
+    bool connected = false;
+    try {
+        connected = binding.Connect(ConnectTimeout);
+    } catch (const ENetRangeError& e) {
+        throw ENetConnectException(e.message());
+    }
+    if (!connected) {
+        Close();
+        throw ENetConnectTimeout();
+    }
+}
+
+bool TNetIOHandlerStack::IsConnected() {
+    FillInputBuffer(false, 0, false);
+    return (SocketAllocated() && Opened && !ClosedGracefully) || Buffered() > 0;
+}
+
+void TNetIOHandlerStack::CheckPeerClosed(bool raiseError, bool ignoreBuffer) {
+    bool gone = false;
+    if (ClosedGracefully) {
+        if (SocketAllocated()) {
+            Close();
+            ReportStatus(TNetStatus::hsDisconnected);
+        }
+        gone = true;
+    } else {
+        gone = !SocketAllocated();
+    }
+    if (gone && Input && (Input->Empty() || ignoreBuffer) && raiseError)
+        throw ENetConnClosedGracefully();
+}
+
+int TNetIOHandlerStack::FillInputBuffer(bool raiseIfDisconnected, int timeout,
+                                        bool raiseOnTimeout) {
+    if (timeout == -1)
+        timeout = ReadTimeout > 0 ? ReadTimeout : -2;
+    CheckPeerClosed(raiseIfDisconnected, false);
+    if (!SocketAllocated()) {
+        if (raiseIfDisconnected)
+            throw ENetException("Not Connected");
+        return 0;
+    }
+    size_t received = 0;
+    do {
+        auto& binding = *BindingHandle;
+        char* room = Input->Reserve(static_cast<size_t>(RecvBufferSize));
+        if (!binding.ReceiveWithin(room, static_cast<size_t>(RecvBufferSize), timeout, received)) {
+            if (raiseOnTimeout)
+                throw ENetReadTimeout();
+            return -1;
+        }
+        if (!SocketAllocated())
+            throw ENetClosedSocket();
+        Input->Commit(received);
+        if (received == 0)
+            ClosedGracefully = true;
+        CheckPeerClosed(raiseIfDisconnected, false);
+    } while (received == 0 && SocketAllocated());
+    return static_cast<int>(received);
+}
+
+void TNetIOHandlerStack::SendBytes(std::string_view bytes) {
+    CheckPeerClosed(true, true);
+    if (!SocketAllocated())
+        throw ENetNotConnected();
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        size_t n = 0;
+        if (!BindingHandle->SendWithin(bytes.data() + sent, bytes.size() - sent, WriteTimeout, n))
+            throw ENetReadTimeout();
+        if (n == 0)
+            ClosedGracefully = true;
+        CheckPeerClosed(true, false);
+        WorkProgress(TWorkMode::wmWrite, static_cast<int64_t>(n));
+        sent += n;
+    }
+}
+
+void TNetIOHandlerStack::Interrupt() {
+    if (BindingHandle)
+        BindingHandle->Interrupt();
+}
+
+} // namespace lumatrove

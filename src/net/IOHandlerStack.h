@@ -1,0 +1,57 @@
+#pragma once
+// The socket I/O handler: one socket handle (its Binding), the bind settings, the connect
+// with its statuses and time-out, and the socket side of reading and writing.
+
+#include "IOHandler.h"
+#include "SocketHandle.h"
+
+#include <functional>
+#include <memory>
+
+namespace lumatrove {
+
+class TNetIOHandlerSocket : public TNetIOHandler {
+public:
+    std::string BoundIP;  // empty: any address
+    int BoundPort = 0;    // 0: any port
+    int BoundPortMin = 0; // a local port range; 0: none
+    int BoundPortMax = 0;
+    TNetIPVersion IPVersion = TNetIPVersion::Net_IPv4;
+    bool UseNagle = true;
+    std::function<void(TNetIOHandlerSocket*)> OnBeforeBind;
+    std::function<void(TNetIOHandlerSocket*)> OnAfterBind;
+
+    // Resets (or creates) the Binding and, when Host and a positive Port are set, connects.
+    void Open() override;
+    // Shuts down the sending side and closes the socket; unread bytes stay readable.
+    void Close() override;
+
+    // Null before the first Open; reused by every later one.
+    TNetSocketHandle* Binding() { return BindingHandle.get(); }
+
+protected:
+    // Allocates and binds the socket; the stack handler then resolves and connects.
+    virtual void ConnectSocket();
+    bool SocketAllocated() const { return BindingHandle && BindingHandle->HandleAllocated(); }
+
+    std::unique_ptr<TNetSocketHandle> BindingHandle;
+};
+
+class TNetIOHandlerStack : public TNetIOHandlerSocket {
+public:
+    ~TNetIOHandlerStack() override;
+
+    bool IsConnected() override;
+    void CheckPeerClosed(bool raiseError, bool ignoreBuffer) override;
+    int FillInputBuffer(bool raiseIfDisconnected, int timeout, bool raiseOnTimeout) override;
+    void SendBytes(std::string_view bytes) override;
+
+    // Wakes a wait of this handler on another thread: the wait fails at once as if the peer
+    // had closed. Safe to call from any thread while the socket is allocated.
+    void Interrupt();
+
+protected:
+    void ConnectSocket() override;
+};
+
+} // namespace lumatrove

@@ -1,0 +1,136 @@
+#include "Stack.h"
+
+#include "Errors.h"
+#include "SocketErrors.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstdio>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+namespace lumatrove {
+
+namespace {
+
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool IsLocalhost(std::string_view host) {
+    constexpr std::string_view Name = "LOCALHOST";
+    if (host.size() != Name.size())
+        return false;
+    for (size_t i = 0; i < host.size(); ++i)
+        if (Upper(host[i]) != Name[i])
+            return false;
+    return true;
+}
+
+// One dot-separated part: a decimal integer, or -1 when it does not convert.
+int PartValue(std::string_view part) {
+    if (part.empty())
+        return -1;
+    int value = 0;
+    for (char c : part) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = std::min(value * 10 + (c - '0'), 1000); // anything above 255 fails alike
+    }
+    return value;
+}
+
+std::string Resolve(const std::string& host, int family) {
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || !found) {
+        if (rc == EAI_SYSTEM)
+            RaiseErrno(errno);
+        RaiseSocketError(SocketErrorHostNotFound);
+    }
+    std::string text = TNetStack::AddressText(found->ai_addr);
+    ::freeaddrinfo(found);
+    return text;
+}
+
+} // namespace
+
+TNetStack::TNetStack() {
+    char name[256] = {};
+    if (::gethostname(name, 250) == 0)
+        LocalHostName = name;
+}
+
+TNetStack& TNetStack::Instance() {
+    static TNetStack stack;
+    return stack;
+}
+
+bool TNetStack::IsIP(std::string_view host) {
+    for (int i = 0; i < 4; ++i) {
+        auto dot = host.find('.');
+        auto part = i < 3 ? host.substr(0, dot) : host;
+        if (i < 3 && dot == std::string_view::npos)
+            return false;
+        int value = PartValue(part);
+        if (value < 0 || value > 255)
+            return false;
+        host = i < 3 ? host.substr(dot + 1) : std::string_view();
+    }
+    return true;
+}
+
+bool TNetStack::IsIPv6(const std::string& host) {
+    in6_addr address{};
+    return ::inet_pton(AF_INET6, host.c_str(), &address) == 1;
+}
+
+std::string TNetStack::ResolveHost(const std::string& host, TNetIPVersion version) const {
+    if (version == TNetIPVersion::Net_IPv4) {
+        if (IsLocalhost(host))
+            return "127.0.0.1";
+        if (IsIP(host))
+            return host;
+        return Resolve(host, AF_INET);
+    }
+    sockaddr_in6 literal{};
+    literal.sin6_family = AF_INET6;
+    if (::inet_pton(AF_INET6, host.c_str(), &literal.sin6_addr) == 1)
+        return AddressText(reinterpret_cast<sockaddr*>(&literal));
+    return Resolve(host, AF_INET6);
+}
+
+std::string TNetStack::AddressText(const sockaddr* address) {
+    if (address->sa_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(address);
+        const auto* b = reinterpret_cast<const unsigned char*>(&in->sin_addr);
+        return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) +
+               "." + std::to_string(b[3]);
+    }
+    if (address->sa_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
+        const auto* b = in6->sin6_addr.s6_addr;
+        std::string text;
+        for (int i = 0; i < 8; ++i) {
+            char group[8];
+            std::snprintf(group, sizeof group, "%x", (b[2 * i] << 8) | b[2 * i + 1]);
+            text += (i ? ":" : "") + std::string(group);
+        }
+        return text;
+    }
+    throw ENetIPVersionUnsupported();
+}
+
+int TNetStack::AddressPort(const sockaddr* address) {
+    if (address->sa_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port);
+    if (address->sa_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(address)->sin6_port);
+    throw ENetIPVersionUnsupported();
+}
+
+} // namespace lumatrove

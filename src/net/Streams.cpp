@@ -1,0 +1,105 @@
+#include "Streams.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace lumatrove {
+
+namespace {
+[[noreturn]] void Fail(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+} // namespace
+
+void TNetMemoryStream::SetSize(int64_t size) {
+    Bytes.resize(static_cast<size_t>(size));
+    if (Pos > size)
+        Pos = size;
+}
+
+size_t TNetMemoryStream::Read(void* into, size_t count) {
+    if (Pos >= Size())
+        return 0;
+    size_t n = std::min(count, static_cast<size_t>(Size() - Pos));
+    std::memcpy(into, Bytes.data() + Pos, n);
+    Pos += static_cast<int64_t>(n);
+    return n;
+}
+
+void TNetMemoryStream::Write(const void* from, size_t count) {
+    auto end = static_cast<size_t>(Pos) + count;
+    if (end > Bytes.size())
+        Bytes.resize(end);
+    std::memcpy(Bytes.data() + Pos, from, count);
+    Pos = static_cast<int64_t>(end);
+}
+
+TNetFileStream::TNetFileStream(const std::filesystem::path& file, TMode mode) {
+    int flags = O_CLOEXEC | O_NOFOLLOW;
+    switch (mode) {
+    case TMode::OpenRead:
+        flags |= O_RDONLY;
+        break;
+    case TMode::Create:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+    case TMode::OpenReadWrite:
+        flags |= O_RDWR;
+        break;
+    }
+    Handle = ::open(file.c_str(), flags, 0666);
+    if (Handle < 0)
+        Fail("open");
+}
+
+TNetFileStream::~TNetFileStream() {
+    if (Handle >= 0)
+        ::close(Handle);
+}
+
+int64_t TNetFileStream::Size() const {
+    struct stat st {};
+    if (::fstat(Handle, &st) != 0)
+        Fail("fstat");
+    return st.st_size;
+}
+
+void TNetFileStream::SetSize(int64_t size) {
+    if (::ftruncate(Handle, size) != 0)
+        Fail("ftruncate");
+    if (Pos > size)
+        Pos = size;
+}
+
+size_t TNetFileStream::Read(void* into, size_t count) {
+    for (;;) {
+        ssize_t n = ::pread(Handle, into, count, Pos);
+        if (n >= 0) {
+            Pos += n;
+            return static_cast<size_t>(n);
+        }
+        if (errno != EINTR)
+            Fail("read");
+    }
+}
+
+void TNetFileStream::Write(const void* from, size_t count) {
+    const char* bytes = static_cast<const char*>(from);
+    while (count > 0) {
+        ssize_t n = ::pwrite(Handle, bytes, count, Pos);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail("write");
+        }
+        Pos += n;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+}
+
+} // namespace lumatrove

@@ -1,0 +1,102 @@
+#include "TCPConnection.h"
+
+#include "Errors.h"
+
+namespace lumatrove {
+
+TNetTCPConnection::~TNetTCPConnection() {
+    // Gone without statuses and without OnDisconnected.
+    if (Handler)
+        Handler->Close();
+    SetIOHandler(nullptr);
+}
+
+void TNetTCPConnection::SetIOHandler(TNetIOHandler* handler) {
+    if (handler == Handler)
+        return;
+    if (Handler)
+        Handler->SetWorkTarget(nullptr);
+    auto old = std::move(Owned); // a handler we created goes when it is replaced
+    Handler = handler;
+    Socket = dynamic_cast<TNetIOHandlerSocket*>(handler);
+    if (Handler)
+        Handler->SetWorkTarget(this);
+}
+
+TNetIOHandlerStack* TNetTCPConnection::CreateOwnIOHandler() {
+    auto handler = std::make_unique<TNetIOHandlerStack>();
+    auto* raw = handler.get();
+    SetIOHandler(raw);
+    Owned = std::move(handler);
+    return raw;
+}
+
+void TNetTCPConnection::DestroyOwnIOHandler() {
+    if (Owned)
+        SetIOHandler(nullptr);
+}
+
+bool TNetTCPConnection::IsConnected() {
+    return Handler && Handler->IsConnected();
+}
+
+void TNetTCPConnection::RequireIOHandler() const {
+    if (!Handler)
+        throw ENetNotConnected("Not connected.");
+}
+
+void TNetTCPConnection::Disconnect(bool notifyPeer) {
+    auto finish = [this] {
+        if (Handler && Handler->IsOpened()) {
+            ReportStatus(TNetStatus::hsDisconnecting);
+            Handler->Close();
+            if (OnDisconnected)
+                OnDisconnected(this);
+            ReportStatus(TNetStatus::hsDisconnected);
+        }
+    };
+    try {
+        // Nothing is sent to say goodbye; the poll only finds out whether the peer has gone.
+        if (notifyPeer)
+            IsConnected();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TNetTCPClientCustom::Connect() {
+    if (IsConnected())
+        throw ENetAlreadyConnected();
+    if (!Handler) {
+        auto* handler = CreateOwnIOHandler();
+        handler->OnStatus = OnStatus;
+    }
+    try {
+        Handler->Port = Port;
+        Handler->Host = Host;
+        Handler->ConnectTimeout = ConnectTimeout;
+        Handler->ReadTimeout = ReadTimeout;
+        Handler->WriteTimeout = WriteTimeout;
+        if (Socket) {
+            Socket->BoundIP = BoundIP;
+            Socket->BoundPort = BoundPort;
+            Socket->BoundPortMin = BoundPortMin;
+            Socket->BoundPortMax = BoundPortMax;
+            Socket->IPVersion = IPVersion;
+            Socket->OnBeforeBind = OnBeforeBind;
+            Socket->OnAfterBind = OnAfterBind;
+        }
+        Handler->Open();
+        ReportStatus(TNetStatus::hsConnected, Host);
+        if (OnConnected)
+            OnConnected(this);
+    } catch (...) {
+        Handler->Close();
+        DestroyOwnIOHandler();
+        throw;
+    }
+}
+
+} // namespace lumatrove
