@@ -108,8 +108,10 @@ std::string TNetStack::AddressText(const sockaddr* address) {
     if (address->sa_family == AF_INET) {
         const auto* in = reinterpret_cast<const sockaddr_in*>(address);
         const auto* b = reinterpret_cast<const unsigned char*>(&in->sin_addr);
-        return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) +
-               "." + std::to_string(b[3]);
+        std::string text = std::to_string(b[0]);
+        for (int i = 1; i < 4; ++i)
+            text.append(".").append(std::to_string(b[i]));
+        return text;
     }
     if (address->sa_family == AF_INET6) {
         const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
@@ -118,7 +120,9 @@ std::string TNetStack::AddressText(const sockaddr* address) {
         for (int i = 0; i < 8; ++i) {
             char group[8];
             std::snprintf(group, sizeof group, "%x", (b[2 * i] << 8) | b[2 * i + 1]);
-            text += (i ? ":" : "") + std::string(group);
+            if (i > 0)
+                text += ':';
+            text += group;
         }
         return text;
     }

@@ -44,7 +44,9 @@ void ReplaceFileAtomically(const std::filesystem::path& requested, std::string_v
     auto folder = target.parent_path();
     if (folder.empty())
         folder = ".";
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name.append(target.filename().string()).append(".XXXXXX");
+    std::string temp = (folder / name).string();
 
     // mkstemp creates the file with mode 0600, which is what a new settings file must have.
     int fd = ::mkstemp(temp.data());
