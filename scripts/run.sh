@@ -7,10 +7,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 home=${1:-$HOME/.local/opt/lumatrove}
 
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+bash "$root/scripts/build.sh" build-run -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 
 mkdir -p "$home/sites"
-install -m 755 "$root/build/src/app/lumatrove" "$home/lumatrove"
+install -m 755 "$root/build-run/src/app/lumatrove" "$home/lumatrove"
 # A user's own extension list is never replaced.
 [[ -e "$home/TarniFTPEXT.sav" ]] || install -m 644 "$root/data/TarniFTPEXT.sav" "$home/"
 
