@@ -107,8 +107,7 @@ Result RunPlain(int64_t bytes) {
     tx.CloseSocket();
     double senderCpu = ThreadCpuSeconds() - senderStart;
     receiver.join();
-    return {std::chrono::duration<double>(Clock::now() - started).count(),
-            senderCpu + receiverCpu};
+    return {std::chrono::duration<double>(Clock::now() - started).count(), senderCpu + receiverCpu};
 }
 
 double Median(std::vector<double> values) {
@@ -133,8 +132,8 @@ int main(int argc, char** argv) {
         plainRate.push_back(mb / p.Seconds);
         handlerCpu.push_back(h.CpuSeconds / gib);
         plainCpu.push_back(p.CpuSeconds / gib);
-        std::printf("round %d: handler %.0f MB/s, plain %.0f MB/s\n", round + 1,
-                    handlerRate.back(), plainRate.back());
+        std::printf("round %d: handler %.0f MB/s, plain %.0f MB/s\n", round + 1, handlerRate.back(),
+                    plainRate.back());
     }
     const double h = Median(handlerRate), p = Median(plainRate);
     std::printf("\n%lld MiB per run, median of %d rounds\n", static_cast<long long>(mib), rounds);

@@ -68,6 +68,11 @@ public:
     void WriteStream(TNetStream& stream, int64_t size = 0);
 
     TNetBuffer* InputBuffer() { return Input.get(); }
+    // Drops every unread byte, for a connection that can no longer be read in step.
+    void DiscardInput() {
+        if (Input)
+            Input->Remove(Input->Size());
+    }
     bool ReadLnSplit() const { return LastLineSplit; }
     bool ReadLnTimedOut() const { return LastLineTimedOut; }
 

@@ -1,0 +1,108 @@
+#include "Session.h"
+
+#include "Errors.h"
+
+#include <algorithm>
+
+namespace lumatrove {
+
+namespace {
+
+// The first word of a text, without blanks around it.
+std::string FirstWord(std::string_view text) {
+    auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    text.remove_prefix(first);
+    return std::string(text.substr(0, text.find(' ')));
+}
+
+bool HoldsLineBreakOrNul(std::string_view line) {
+    return line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+} // namespace
+
+void TNetFTPClientIdentifier::SetClientName(std::string_view name) {
+    Name = FirstWord(name);
+}
+
+void TNetFTPClientIdentifier::SetClientVersion(std::string_view version) {
+    Version = FirstWord(version);
+}
+
+std::string TNetFTPClientIdentifier::ClientIdentification() const {
+    if (Name.empty())
+        return {};
+    std::string text = Name;
+    if (!Version.empty()) {
+        text.append(" ").append(Version);
+        if (!Platform.empty())
+            text.append(" ").append(Platform);
+    }
+    return text;
+}
+
+TNetFTP::TNetFTP() {
+    Port = 21;
+    ReadTimeout = DefaultControlReadTimeout;
+}
+
+void TNetFTP::SetTransferType(TNetFtpTransferType type) {
+    if (type == CurrentType)
+        return;
+    CurrentType = type;
+    if (IsConnected())
+        SendCommand(type == TNetFtpTransferType::ftASCII ? "TYPE A" : "TYPE I", 200);
+}
+
+int TNetFTP::SendCommand(const std::string& line, std::initializer_list<int> accepted) {
+    RequireIOHandler();
+    if (HoldsLineBreakOrNul(line))
+        throw ENetUnsafeCommand("The command was not sent: it holds a line break or a NUL "
+                                "character.");
+    Handler->WriteLn(line);
+    return ReceiveReply(accepted);
+}
+
+int TNetFTP::SendCommand(const std::string& line, int accepted) {
+    if (accepted == -1)
+        return SendCommand(line, std::initializer_list<int>{});
+    return SendCommand(line, {accepted});
+}
+
+int TNetFTP::ReceiveReply(std::initializer_list<int> accepted) {
+    ReadReply();
+    return CheckReplyCode(LastReply.CodeValue(), accepted);
+}
+
+int TNetFTP::CheckReplyCode(int code, std::initializer_list<int> accepted) {
+    if (accepted.size() > 0 && std::find(accepted.begin(), accepted.end(), code) == accepted.end())
+        LastReply.RaiseReplyFailure();
+    return code;
+}
+
+void TNetFTP::ReadReply() {
+    RequireIOHandler();
+    auto tooLong = [this]() -> ENetReplyTooLong {
+        Disconnect(false);
+        Handler->DiscardInput();
+        return ENetReplyTooLong(
+            "The server's reply is longer than " + std::to_string(MaxReplyLines) + " lines or " +
+            std::to_string(MaxReplyBytes / 1024) + " KB; the connection was closed.");
+    };
+    std::vector<std::string> lines;
+    lines.push_back(Handler->ReadNonBlankLn(static_cast<int>(MaxReplyLines)));
+    if (lines.back().empty())
+        throw tooLong(); // nothing but blank lines
+    size_t bytes = lines.back().size();
+    while (!TNetReplyRFC::IsReplyEndLine(lines.back())) {
+        if (lines.size() >= MaxReplyLines || bytes > MaxReplyBytes)
+            throw tooLong();
+        lines.push_back(Handler->ReadLn());
+        bytes += lines.back().size();
+    }
+    LastReply.ParseReplyLines(lines);
+}
+
+} // namespace lumatrove

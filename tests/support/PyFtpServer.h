@@ -1,0 +1,32 @@
+#pragma once
+// A real FTP server (pyftpdlib) for end-to-end tests, over a temporary root folder with one
+// user who may do everything. Started by the constructor, stopped by the destructor.
+
+#include "TempFolder.h"
+
+#include <string>
+#include <sys/types.h>
+
+namespace lumatrove::test {
+
+class PyFtpServer {
+public:
+    static constexpr const char* User = "tester";
+    static constexpr const char* Password = "s3cret";
+
+    PyFtpServer();
+    ~PyFtpServer();
+    PyFtpServer(const PyFtpServer&) = delete;
+    PyFtpServer& operator=(const PyFtpServer&) = delete;
+
+    int Port() const { return ListenPort; }
+    // The folder the server shows as "/".
+    const std::filesystem::path& Root() const { return RootFolder.path(); }
+
+private:
+    TempFolder RootFolder;
+    pid_t Child = -1;
+    int ListenPort = 0;
+};
+
+} // namespace lumatrove::test

@@ -1,0 +1,80 @@
+#pragma once
+// A scripted FTP server in the test process, for exact wire order and hostile replies.
+//
+//   ScriptedFtpPeer peer;
+//   peer.Send("220 ready")
+//       .Expect("USER bob", "331 password please")
+//       .Expect("PASS secret", "230 welcome")
+//       .Expect("FEAT", "211-Features:\n MDTM\n211 End");
+//   peer.Start();                       // listens on 127.0.0.1:peer.Port()
+//   ... the session talks to it ...
+//   EXPECT_EQ(peer.Received(), (Lines{"USER bob", "PASS secret", "FEAT"}));
+//   EXPECT_TRUE(peer.Mismatches().empty());
+//
+// Replies are lines separated by "\n", each sent followed by CR LF. Expect() with an empty
+// command accepts any line. SendRaw() sends bytes exactly as given; Close() closes the control
+// connection; Stall() stops answering (lines are still recorded). Once the script has run out,
+// every further line is recorded and answered "500 Not in the script.".
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lumatrove::test {
+
+class ScriptedFtpPeer {
+public:
+    ScriptedFtpPeer();
+    ~ScriptedFtpPeer();
+    ScriptedFtpPeer(const ScriptedFtpPeer&) = delete;
+    ScriptedFtpPeer& operator=(const ScriptedFtpPeer&) = delete;
+
+    int Port() const { return ListenPort; }
+
+    // Sends reply lines without waiting for a command (a greeting, a second reply).
+    ScriptedFtpPeer& Send(const std::string& lines);
+    ScriptedFtpPeer& SendRaw(const std::string& bytes);
+    // Waits for one command line; `command` empty accepts any line.
+    ScriptedFtpPeer& Expect(const std::string& command, const std::string& replyLines = {});
+    ScriptedFtpPeer& Close();
+    ScriptedFtpPeer& Stall();
+
+    // Starts serving one control connection.
+    void Start();
+
+    std::vector<std::string> Received() const;
+    // "expected X, got Y" for every line that differed from the script.
+    std::vector<std::string> Mismatches() const;
+    // Waits until the client has closed the control connection (or `ms` passed).
+    bool WaitClosed(int ms = 5000);
+
+private:
+    struct Step {
+        enum Kind { SendBytes, ExpectLine, CloseConnection, StallConnection } Type;
+        std::string Text;  // bytes to send, or the expected line
+        std::string Reply; // bytes sent after an expected line
+    };
+    void Serve();
+    bool ReadLine(int fd, std::string& line);
+    void Record(const std::string& line);
+
+    std::vector<Step> Script;
+    int Listener = -1;
+    int ListenPort = 0;
+    std::atomic<int> Control{-1};
+    std::atomic<bool> Stopping{false};
+    std::atomic<bool> Closed{false};
+    std::string Pending; // bytes read but not yet split into lines
+    mutable std::mutex Lock;
+    std::vector<std::string> Lines;
+    std::vector<std::string> Differences;
+    std::thread Worker;
+};
+
+// Reply lines joined with "\n", as Send and Expect take them.
+std::string ReplyLines(const std::vector<std::string>& lines);
+
+} // namespace lumatrove::test
