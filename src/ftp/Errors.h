@@ -11,6 +11,8 @@
 //  +- ENetFTPOnCustomFTPProxyRequired   "OnCustomFTPProxy required but not assigned"
 //  +- ENetFailedToRetreiveTimeZoneInfo  "Failed attempting to retrieve time zone information."
 //  +- EConvertError                     a text that is no number, date or time
+//  +- ENetFTPFileAlreadyExists          "Destination file already exists."
+//  +- ENetFTPUploadFileNameCanNotBeEmpty "The destination filename can not be empty"
 
 #include "net/Errors.h"
 
@@ -46,6 +48,8 @@ LUMATROVE_FTP_ERROR(ENetFTPOnCustomFTPProxyRequired, "OnCustomFTPProxy required 
 LUMATROVE_FTP_ERROR(ENetFailedToRetreiveTimeZoneInfo,
                     "Failed attempting to retrieve time zone information.")
 LUMATROVE_FTP_ERROR(EConvertError, "")
+LUMATROVE_FTP_ERROR(ENetFTPFileAlreadyExists, "Destination file already exists.")
+LUMATROVE_FTP_ERROR(ENetFTPUploadFileNameCanNotBeEmpty, "The destination filename can not be empty")
 
 #undef LUMATROVE_FTP_ERROR
 

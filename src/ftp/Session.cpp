@@ -48,8 +48,11 @@ TNetFTP::TNetFTP() {
     ReadTimeout = DefaultControlReadTimeout;
 }
 
+TNetFTP::~TNetFTP() = default;
+
 void TNetFTP::SetTransferType(TNetFtpTransferType type) {
-    if (type == CurrentType)
+    // While a data connection exists the type cannot change under the transfer.
+    if (type == CurrentType || Data)
         return;
     CurrentType = type;
     if (IsConnected())

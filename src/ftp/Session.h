@@ -5,6 +5,7 @@
 
 #include "DateTime.h"
 #include "Reply.h"
+#include "net/Streams.h"
 #include "net/TCPConnection.h"
 
 #include <functional>
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace lumatrove {
+
+class TNetSimpleServer;
 
 enum class TNetFtpProxyType {
     fpcmNone,
@@ -76,7 +79,15 @@ public:
     static constexpr size_t MaxReplyLines = 10000;
     static constexpr size_t MaxReplyBytes = 1024 * 1024;
 
+    // A data connection that cannot be made within the session's connect time-out fails;
+    // with no connect time-out set, this one applies instead.
+    static constexpr int DefaultDataConnectTimeout = 30000;
+    // A data connection on which nothing arrives, or nothing can be sent, for this long
+    // fails the transfer with "Read Timeout".
+    static constexpr int DefaultDataIdleTimeout = 120000;
+
     TNetFTP();
+    ~TNetFTP() override;
 
     // Properties the application fills in.
     std::string Username;
@@ -88,6 +99,12 @@ public:
     bool TryNATFastTrack = false;
     TNetFtpProxySettings ProxySettings;
     TNetFTPClientIdentifier ClientInfo;
+    int TransferTimeout = 0; // the active data connection's read time-out; 0: DataIdleTimeout
+    int DataPort = 0;        // local port of the active-mode listener; 0: any
+    int DataPortMin = 0;     // a port range for the listener; 0 and 0: none
+    int DataPortMax = 0;
+    std::string ExternalIP; // announced by PORT instead of the listener's own address
+    int DataIdleTimeout = DefaultDataIdleTimeout;
 
     TNetFtpTransferType TransferType() const { return CurrentType; }
     // Sends TYPE A or TYPE I at once when connected and the type changes.
@@ -134,6 +151,29 @@ public:
     std::vector<std::string> FeatureFacts(std::string_view name) const;
     bool SiteZoneSupported() const;
 
+    // Transfers. Download and Upload open their local file themselves and close it again;
+    // a download never writes through a symbolic link. Both throw the data connection's
+    // failures; an aborted transfer (426, 450) returns normally after "Transfer aborted".
+    void Download(const std::string& remoteName, const std::filesystem::path& localFile,
+                  bool canOverwrite, bool resume);
+    void Upload(const std::filesystem::path& localFile, std::string remoteName = {},
+                bool append = false);
+    // REST 1 and REST 0 the first time, for the life of this object.
+    bool TestRestartSupport();
+    // A names-only listing (NLST) of the current folder, line by line as the server sent it.
+    void ListDirectory(std::vector<std::string>* destination, const std::string& mask = {},
+                       bool details = false);
+    std::vector<std::string> ListResult; // the last listing
+
+    // The data connection of the transfer in progress, or null.
+    TNetTCPConnection* DataChannel() const { return Data; }
+    void ReceiveOverData(const std::string& command, TNetStream& destination, bool restart);
+    void SendOverData(const std::string& command, TNetStream& source, bool fromStart);
+    // "(h1,h2,h3,h4,p1,p2)" of a 227 reply: the host as written and the port.
+    static std::pair<std::string, int> ParsePassiveReply(const std::string& text);
+    // "PORT h1,h2,h3,h4,p1,p2" for an address and port.
+    static std::string PortCommand(const std::string& address, int port);
+
     // Path and file commands.
     std::string GetRemoteDir();
     void ChangeRemoteDir(const std::string& folder);
@@ -155,6 +195,17 @@ private:
     void HostLogin();
     void SendFeatureCommands();
     void SendSiteZone();
+    int PassivePort(const std::string& command);
+    void ConnectPassive(TNetTCPClient& client, TNetIOHandlerStack& io, int port);
+    void AnnouncePort(TNetSimpleServer& listener);
+    void AcceptActive(TNetSimpleServer& listener);
+    void ReadFinalReply();
+    int DataConnectTimeout() const;
+    template <class Body> void WithDataConnection(Body body);
+
+    TNetTCPConnection* Data = nullptr;
+    bool RestartProbed = false;
+    bool RestartSupported = false;
 
     TNetFtpTransferType CurrentType = TNetFtpTransferType::ftBinary;
 };

@@ -17,7 +17,4 @@ std::vector<std::string> LoadExtensionList(const std::filesystem::path& file);
 // Replaces the file with the entries, each followed by CR LF. Throws EFCreateError.
 void SaveExtensionList(const std::filesystem::path& file, const std::vector<std::string>& lines);
 
-// Splits text into lines at CR, LF or CR LF; a last line without an end still counts.
-std::vector<std::string> SplitTextLines(std::string_view text);
-
 } // namespace lumatrove

@@ -1,6 +1,7 @@
 #include "ftp/Errors.h"
 #include "ftp/Session.h"
 #include "support/PyFtpServer.h"
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -48,3 +49,87 @@ TEST(RealServer, LoginAndPathCommands) {
     ftp.CloseSession();
     EXPECT_FALSE(ftp.IsConnected());
 }
+
+namespace {
+
+struct RealSession {
+    test::PyFtpServer Server;
+    test::TempFolder Local;
+    TNetFTP Ftp;
+    explicit RealSession(bool passive) {
+        Ftp.Username = test::PyFtpServer::User;
+        Ftp.Password = test::PyFtpServer::Password;
+        Ftp.Passive = passive;
+        Ftp.OpenSession("127.0.0.1", Server.Port());
+    }
+};
+
+std::string RandomBytes(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    uint32_t state = seed;
+    for (auto& b : bytes) {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+} // namespace
+
+class RealTransfer : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RealTransfer, UploadThenDownloadIsByteIdentical) {
+    RealSession s(GetParam());
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    const std::pair<const char*, std::string> files[] = {
+        {"empty.bin", ""}, {"all bytes.bin", all}, {"random.bin", RandomBytes(3 << 20, 7)}};
+    for (const auto& [name, bytes] : files) {
+        test::WriteBytes(s.Local / name, bytes);
+        s.Ftp.Upload(s.Local / name);
+        EXPECT_EQ(test::ReadBytes(s.Server.Root() / name), bytes) << name;
+        s.Ftp.Download(name, s.Local / (std::string(name) + ".back"), false, false);
+        EXPECT_EQ(test::ReadBytes(s.Local / (std::string(name) + ".back")), bytes) << name;
+        EXPECT_EQ(s.Ftp.GetRemoteSize(name), static_cast<int64_t>(bytes.size()));
+    }
+}
+
+TEST_P(RealTransfer, ResumeOverwriteAndRefusal) {
+    RealSession s(GetParam());
+    const std::string bytes = RandomBytes(200000, 3);
+    test::WriteBytes(s.Server.Root() / "big.bin", bytes);
+
+    test::WriteBytes(s.Local / "big.bin", bytes.substr(0, 1000));
+    s.Ftp.Download("big.bin", s.Local / "big.bin", false, true);
+    EXPECT_EQ(test::ReadBytes(s.Local / "big.bin"), bytes) << "appended after byte 1000";
+
+    test::WriteBytes(s.Local / "big.bin", "something else entirely");
+    s.Ftp.Download("big.bin", s.Local / "big.bin", true, false);
+    EXPECT_EQ(test::ReadBytes(s.Local / "big.bin"), bytes);
+
+    EXPECT_THROW(s.Ftp.Download("big.bin", s.Local / "big.bin", false, false),
+                 ENetFTPFileAlreadyExists);
+    EXPECT_THROW(s.Ftp.Download("missing.bin", s.Local / "missing.bin", false, false),
+                 ENetReplyRFCError);
+    EXPECT_EQ(s.Ftp.SendNoop(), 200) << "still in step";
+}
+
+TEST_P(RealTransfer, NameListings) {
+    RealSession s(GetParam());
+    std::vector<std::string> names{"stale"};
+    s.Ftp.ListDirectory(&names);
+    EXPECT_TRUE(names.empty()) << "an empty folder lists nothing";
+
+    const std::string high = "r\xC3\xA9sum\xC3\xA9 file.txt"; // UTF-8 bytes above 0x7F
+    for (const std::string& name : {std::string("with blanks.txt"), high, std::string(".hidden")})
+        test::WriteBytes(s.Server.Root() / name, "x");
+    std::filesystem::create_directory(s.Server.Root() / "folder");
+    s.Ftp.ListDirectory(&names);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".hidden", "folder", high, "with blanks.txt"}));
+    EXPECT_EQ(s.Ftp.GetRemoteSize(high), 1) << "back in binary after the listing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RealTransfer, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Passive" : "Active"; });

@@ -3,6 +3,7 @@
 #include "LoopbackServer.h"
 
 #include <chrono>
+#include <cstdio>
 #include <poll.h>
 
 namespace lumatrove::test {
@@ -39,12 +40,84 @@ ScriptedFtpPeer::ScriptedFtpPeer() {
 
 ScriptedFtpPeer::~ScriptedFtpPeer() {
     Stopping = true;
-    int fd = Control.load();
-    if (fd >= 0)
-        ::shutdown(fd, SHUT_RDWR);
+    for (int fd : {Control.load(), DataFd.load()})
+        if (fd >= 0)
+            ::shutdown(fd, SHUT_RDWR);
     if (Worker.joinable())
         Worker.join();
     ::close(Listener);
+    if (DataListener >= 0)
+        ::close(DataListener);
+}
+
+ScriptedFtpPeer& ScriptedFtpPeer::ExpectPasv(const std::string& host) {
+    Script.push_back({Step::ExpectPasvLine, "PASV", host});
+    return *this;
+}
+
+ScriptedFtpPeer& ScriptedFtpPeer::ExpectPort() {
+    Script.push_back({Step::ExpectPortLine, {}, {}});
+    return *this;
+}
+
+ScriptedFtpPeer& ScriptedFtpPeer::DataSend(const std::string& bytes) {
+    Script.push_back({Step::DataSendBytes, bytes, {}});
+    return *this;
+}
+
+ScriptedFtpPeer& ScriptedFtpPeer::DataReceive() {
+    Script.push_back({Step::DataReceiveBytes, {}, {}});
+    return *this;
+}
+
+ScriptedFtpPeer& ScriptedFtpPeer::DataStall() {
+    Script.push_back({Step::DataStallConnection, {}, {}});
+    return *this;
+}
+
+ScriptedFtpPeer& ScriptedFtpPeer::DataConnectFrom(const std::string& localAddress) {
+    Script.push_back({Step::DataForeignConnect, localAddress, {}});
+    return *this;
+}
+
+std::string ScriptedFtpPeer::DataReceived() const {
+    std::lock_guard hold(Lock);
+    return DataBytes;
+}
+
+namespace {
+
+int ConnectTo(const std::string& host, int port, const std::string& from = {}) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    if (!from.empty()) {
+        ::inet_pton(AF_INET, from.c_str(), &address.sin_addr);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+int ScriptedFtpPeer::OpenData() {
+    if (DataListener >= 0) {
+        pollfd entry{DataListener, POLLIN, 0};
+        for (int waited = 0; ::poll(&entry, 1, 20) == 0; waited += 20)
+            if (Stopping || waited > 10000)
+                return -1;
+        int fd = ::accept(DataListener, nullptr, nullptr);
+        ::close(DataListener);
+        DataListener = -1;
+        return fd;
+    }
+    return ActivePort > 0 ? ConnectTo(ActiveHost, ActivePort) : -1;
 }
 
 ScriptedFtpPeer& ScriptedFtpPeer::Send(const std::string& lines) {
@@ -115,6 +188,84 @@ bool ScriptedFtpPeer::ReadLine(int fd, std::string& line) {
     }
 }
 
+bool ScriptedFtpPeer::RunStep(int fd, const Step& step) {
+    std::string line;
+    switch (step.Type) {
+    case Step::SendBytes:
+        SendAll(fd, step.Text);
+        return true;
+    case Step::ExpectLine:
+    case Step::ExpectPasvLine:
+    case Step::ExpectPortLine: {
+        if (!ReadLine(fd, line))
+            return false;
+        Record(line);
+        std::string reply = step.Reply;
+        if (step.Type == Step::ExpectPasvLine) {
+            int port = 0;
+            DataListener = ListenLoopback(1, port);
+            reply = "227 Entering Passive Mode (" + step.Reply + "," + std::to_string(port / 256) +
+                    "," + std::to_string(port % 256) + ").\r\n";
+        } else if (step.Type == Step::ExpectPortLine) {
+            // PORT h1,h2,h3,h4,p1,p2
+            int h[4] = {}, p[2] = {};
+            bool ok = std::sscanf(line.c_str(), "PORT %d,%d,%d,%d,%d,%d", &h[0], &h[1], &h[2],
+                                  &h[3], &p[0], &p[1]) == 6;
+            ActiveHost = std::to_string(h[0]) + "." + std::to_string(h[1]) + "." +
+                         std::to_string(h[2]) + "." + std::to_string(h[3]);
+            ActivePort = p[0] * 256 + p[1];
+            reply = ok ? "200 PORT command successful.\r\n" : "501 Bad PORT.\r\n";
+        }
+        const std::string& expected = step.Type == Step::ExpectPortLine ? "PORT " : step.Text;
+        const bool matches =
+            step.Type == Step::ExpectPortLine ? line.rfind(expected, 0) == 0 : line == expected;
+        if (!expected.empty() && !matches) {
+            std::lock_guard hold(Lock);
+            Differences.push_back("expected \"" + expected + "\", got \"" + line + "\"");
+        }
+        SendAll(fd, reply);
+        return true;
+    }
+    case Step::CloseConnection:
+        return false;
+    case Step::StallConnection:
+        while (ReadLine(fd, line))
+            Record(line);
+        return false;
+    case Step::DataSendBytes:
+    case Step::DataReceiveBytes:
+    case Step::DataStallConnection: {
+        int data = OpenData();
+        if (data < 0)
+            return true;
+        DataFd = data;
+        if (step.Type == Step::DataSendBytes) {
+            SendAll(data, step.Text);
+        } else {
+            std::string bytes = ReceiveAll(data);
+            if (step.Type == Step::DataReceiveBytes) {
+                std::lock_guard hold(Lock);
+                DataBytes = bytes;
+            }
+        }
+        DataFd = -1;
+        ::close(data);
+        return true;
+    }
+    case Step::DataForeignConnect: {
+        int data = ConnectTo(ActiveHost, ActivePort, step.Text);
+        if (data >= 0) {
+            pollfd entry{data, POLLIN, 0};
+            char byte;
+            ForeignClosed = ::poll(&entry, 1, 5000) == 1 && ::recv(data, &byte, 1, 0) <= 0;
+            ::close(data);
+        }
+        return true;
+    }
+    }
+    return true;
+}
+
 void ScriptedFtpPeer::Serve() {
     pollfd entry{Listener, POLLIN, 0};
     while (::poll(&entry, 1, 20) == 0)
@@ -125,36 +276,12 @@ void ScriptedFtpPeer::Serve() {
         return;
     Control = fd;
     bool open = true;
-    std::string line;
     for (const auto& step : Script) {
         if (!open || Stopping)
             break;
-        switch (step.Type) {
-        case Step::SendBytes:
-            SendAll(fd, step.Text);
-            break;
-        case Step::ExpectLine:
-            if (!ReadLine(fd, line)) {
-                open = false;
-                break;
-            }
-            Record(line);
-            if (!step.Text.empty() && line != step.Text) {
-                std::lock_guard hold(Lock);
-                Differences.push_back("expected \"" + step.Text + "\", got \"" + line + "\"");
-            }
-            SendAll(fd, step.Reply);
-            break;
-        case Step::CloseConnection:
-            open = false;
-            break;
-        case Step::StallConnection:
-            while (ReadLine(fd, line))
-                Record(line);
-            open = false;
-            break;
-        }
+        open = RunStep(fd, step);
     }
+    std::string line;
     while (open && !Stopping && ReadLine(fd, line)) {
         Record(line);
         SendAll(fd, "500 Not in the script.\r\n");

@@ -15,6 +15,14 @@
 // command accepts any line. SendRaw() sends bytes exactly as given; Close() closes the control
 // connection; Stall() stops answering (lines are still recorded). Once the script has run out,
 // every further line is recorded and answered "500 Not in the script.".
+//
+// Data connections: ExpectPasv() opens a data listener and answers 227 with its port;
+// ExpectPort() takes the client's PORT address. DataSend(), DataReceive() and DataStall() then
+// accept (passive) or make (active) the data connection: send bytes and close, read until the
+// client closes (see DataReceived()), or hold it open without a byte. DataConnectFrom() makes
+// an active connection from another local address and reports whether the client closed it.
+//
+//   peer.ExpectPasv().Expect("RETR a.txt", "150 Opening").DataSend("hello").Send("226 Done");
 
 #include <atomic>
 #include <mutex>
@@ -42,6 +50,17 @@ public:
     ScriptedFtpPeer& Close();
     ScriptedFtpPeer& Stall();
 
+    // 227 with this peer's data port; `host` is the address the reply announces.
+    ScriptedFtpPeer& ExpectPasv(const std::string& host = "127,0,0,1");
+    ScriptedFtpPeer& ExpectPort();
+    ScriptedFtpPeer& DataSend(const std::string& bytes);
+    ScriptedFtpPeer& DataReceive();
+    ScriptedFtpPeer& DataStall();
+    ScriptedFtpPeer& DataConnectFrom(const std::string& localAddress);
+
+    std::string DataReceived() const;
+    bool ForeignConnectionClosed() const { return ForeignClosed; }
+
     // Starts serving one control connection.
     void Start();
 
@@ -53,13 +72,26 @@ public:
 
 private:
     struct Step {
-        enum Kind { SendBytes, ExpectLine, CloseConnection, StallConnection } Type;
+        enum Kind {
+            SendBytes,
+            ExpectLine,
+            CloseConnection,
+            StallConnection,
+            ExpectPasvLine,
+            ExpectPortLine,
+            DataSendBytes,
+            DataReceiveBytes,
+            DataStallConnection,
+            DataForeignConnect,
+        } Type;
         std::string Text;  // bytes to send, or the expected line
         std::string Reply; // bytes sent after an expected line
     };
     void Serve();
     bool ReadLine(int fd, std::string& line);
     void Record(const std::string& line);
+    bool RunStep(int fd, const Step& step);
+    int OpenData(); // the data connection of the current transfer, or -1
 
     std::vector<Step> Script;
     int Listener = -1;
@@ -72,6 +104,12 @@ private:
     std::vector<std::string> Lines;
     std::vector<std::string> Differences;
     std::thread Worker;
+    int DataListener = -1;
+    std::string ActiveHost;
+    int ActivePort = 0;
+    std::atomic<int> DataFd{-1};
+    std::string DataBytes;
+    std::atomic<bool> ForeignClosed{false};
 };
 
 // Reply lines joined with "\n", as Send and Expect take them.

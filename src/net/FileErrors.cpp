@@ -17,12 +17,9 @@ static std::string AbsoluteText(const std::filesystem::path& file) {
 }
 
 EFCreateError::EFCreateError(const std::filesystem::path& file, int err)
-    : EStoredFileError("Cannot create file \"" + AbsoluteText(file) + "\". " + SystemReason(err)) {}
+    : EFileError("Cannot create file \"" + AbsoluteText(file) + "\". " + SystemReason(err)) {}
 
 EFOpenError::EFOpenError(const std::filesystem::path& file, int err)
-    : EStoredFileError("Cannot open file \"" + AbsoluteText(file) + "\". " + SystemReason(err)) {}
-
-EIniWriteError::EIniWriteError(const std::filesystem::path& file)
-    : EStoredFileError("Unable to write to " + file.string()) {}
+    : EFileError("Cannot open file \"" + AbsoluteText(file) + "\". " + SystemReason(err)) {}
 
 } // namespace lumatrove

@@ -1,0 +1,194 @@
+// Data connections: passive (PASV, we connect) and active (PORT, the server connects), the
+// command order around them, and the final reply.
+
+#include "Errors.h"
+#include "Session.h"
+#include "net/SimpleServer.h"
+
+namespace lumatrove {
+
+namespace {
+
+int IntegerField(std::string_view field) {
+    long long value = 0;
+    if (!ParseDecimal(field, value, -2147483648LL, 2147483647LL))
+        throw EConvertError("'" + std::string(field) + "' is not a valid integer value");
+    return static_cast<int>(value);
+}
+
+std::string TrimBlanks(std::string_view text) {
+    auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// Gives a data connection the control connection's chunk sizes, the idle limit and the
+// session's work handlers, so its progress reaches the application.
+void Equip(TNetTCPConnection& data, TNetIOHandler& io, const TNetFTP& session,
+           const TNetIOHandler& control, int idleTimeout) {
+    io.SendBufferSize = control.SendBufferSize;
+    io.RecvBufferSize = control.RecvBufferSize;
+    io.ReadTimeout = idleTimeout;
+    io.WriteTimeout = idleTimeout;
+    data.OnWorkBegin = session.OnWorkBegin;
+    data.OnWork = session.OnWork;
+    data.OnWorkEnd = session.OnWorkEnd;
+}
+
+} // namespace
+
+std::pair<std::string, int> TNetFTP::ParsePassiveReply(const std::string& line) {
+    // 227 Entering Passive Mode (h1,h2,h3,h4,p1,p2).
+    std::string text = TrimBlanks(line);
+    auto open = text.find('(');
+    auto close = text.find(')');
+    if (open != std::string::npos && close != std::string::npos && close > open)
+        text = text.substr(open + 1, close - open - 1);
+    else if (auto space = text.rfind(' '); space != std::string::npos)
+        text = text.substr(space + 1);
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        auto comma = text.find(',', start);
+        fields.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    fields.resize(std::max<size_t>(fields.size(), 6));
+    const std::string host = fields[0] + "." + fields[1] + "." + fields[2] + "." + fields[3];
+    const int port = IntegerField(fields[4]) * 256 + IntegerField(TrimBlanks(fields[5]));
+    return {host, port};
+}
+
+std::string TNetFTP::PortCommand(const std::string& address, int port) {
+    std::string line = "PORT " + address;
+    for (auto& c : line)
+        if (c == '.')
+            c = ',';
+    return line + "," + std::to_string(port / 256) + "," + std::to_string(port % 256);
+}
+
+int TNetFTP::DataConnectTimeout() const {
+    return ConnectTimeout > 0 ? ConnectTimeout : DefaultDataConnectTimeout;
+}
+
+int TNetFTP::PassivePort(const std::string& command) {
+    if (HasFeature("PRET"))
+        SendCommand("PRET " + command);
+    SendCommand("PASV", 227);
+    // The data connection goes where the control connection goes: a server must not be able
+    // to send us to another host of the user's network. The announced host is only parsed.
+    return ParsePassiveReply(LastReply.Text.empty() ? std::string() : LastReply.Text.front())
+        .second;
+}
+
+void TNetFTP::ReadFinalReply() {
+    // 226 Closing data connection. 426/450: aborted, and one more reply follows.
+    const int code = ReceiveReply({225, 226, 250, 426, 450});
+    if (code == 426 || code == 450) {
+        ReceiveReply({226, 225});
+        ReportStatus(TNetStatus::ftpAborted, "Transfer aborted");
+    }
+}
+
+template <class Body> void TNetFTP::WithDataConnection(Body body) {
+    RequireIOHandler();
+    ReportStatus(TNetStatus::ftpTransfer, "Starting FTP transfer");
+    try {
+        body();
+    } catch (...) {
+        Data = nullptr;
+        ReportStatus(TNetStatus::ftpReady, "Transfer complete");
+        throw;
+    }
+    Data = nullptr;
+    ReportStatus(TNetStatus::ftpReady, "Transfer complete");
+    ReadFinalReply();
+}
+
+void TNetFTP::ConnectPassive(TNetTCPClient& client, TNetIOHandlerStack& io, int port) {
+    client.SetIOHandler(&io);
+    Equip(client, io, *this, *Handler, DataIdleTimeout);
+    client.Host = Socket->Binding()->PeerIP;
+    client.Port = port;
+    client.ConnectTimeout = DataConnectTimeout();
+    client.ReadTimeout = client.WriteTimeout = DataIdleTimeout;
+    Data = &client;
+    client.Connect();
+}
+
+void TNetFTP::AnnouncePort(TNetSimpleServer& listener) {
+    Equip(listener, listener.Stack(), *this, *Handler,
+          TransferTimeout > 0 ? TransferTimeout : DataIdleTimeout);
+    listener.BoundIP = Socket->Binding()->IP;
+    listener.BoundPort = DataPort;
+    listener.BoundPortMin = DataPortMin;
+    listener.BoundPortMax = DataPortMax;
+    Data = &listener;
+    listener.BeginListen();
+    const auto& bound = listener.ListenBinding();
+    // 200 PORT command successful.
+    SendCommand(PortCommand(ExternalIP.empty() ? bound.IP : ExternalIP, bound.Port), 200);
+}
+
+void TNetFTP::AcceptActive(TNetSimpleServer& listener) {
+    listener.Listen(DataConnectTimeout(), Socket->Binding()->PeerIP);
+}
+
+// The data connection objects live until the end of the transfer's scope; destroying them
+// closes the connection, also when the transfer failed.
+
+void TNetFTP::ReceiveOverData(const std::string& command, TNetStream& destination, bool restart) {
+    // 350 Restarting at n.
+    const std::string rest = "REST " + std::to_string(destination.Position());
+    WithDataConnection([&] {
+        if (Passive) {
+            const int port = PassivePort(command);
+            TNetIOHandlerStack io;
+            TNetTCPClient client;
+            ConnectPassive(client, io, port);
+            if (restart)
+                SendCommand(rest, 350);
+            Handler->WriteLn(command);
+            ReceiveReply({125, 150, 154});
+            io.ReadStream(destination, -1, true);
+        } else {
+            TNetSimpleServer listener;
+            AnnouncePort(listener);
+            if (restart)
+                SendCommand(rest, 350);
+            SendCommand(command, {125, 150, 154});
+            AcceptActive(listener);
+            listener.Stack().ReadStream(destination, -1, true);
+        }
+    });
+}
+
+void TNetFTP::SendOverData(const std::string& command, TNetStream& source, bool fromStart) {
+    const int64_t size = fromStart ? 0 : -1;
+    WithDataConnection([&] {
+        if (Passive) {
+            const int port = PassivePort(command);
+            Handler->WriteLn(command); // unlike receiving, the command goes out first
+            TNetIOHandlerStack io;
+            TNetTCPClient client;
+            ConnectPassive(client, io, port);
+            ReceiveReply({110, 125, 150});
+            try {
+                io.WriteStream(source, size);
+            } catch (const ENetNotASocket&) {
+                // The handle was closed under the send; the final reply tells the outcome.
+            }
+        } else {
+            TNetSimpleServer listener;
+            AnnouncePort(listener);
+            SendCommand(command, {125, 150});
+            AcceptActive(listener);
+            listener.Stack().WriteStream(source, size);
+        }
+    });
+}
+
+} // namespace lumatrove

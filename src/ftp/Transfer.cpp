@@ -1,0 +1,74 @@
+// File transfers: Download with its overwrite and restart rules, Upload, the restart probe.
+
+#include "Errors.h"
+#include "Session.h"
+#include "net/FileErrors.h"
+
+#include <memory>
+#include <system_error>
+
+namespace lumatrove {
+
+namespace {
+
+template <class Error>
+std::unique_ptr<TNetFileStream> OpenFile(const std::filesystem::path& file,
+                                         TNetFileStream::TMode mode) {
+    try {
+        return std::make_unique<TNetFileStream>(file, mode);
+    } catch (const std::system_error& e) {
+        throw Error(file, e.code().value());
+    }
+}
+
+} // namespace
+
+bool TNetFTP::TestRestartSupport() {
+    if (RestartProbed)
+        return RestartSupported;
+    RestartProbed = true;
+    // 350 Restarting at 1. Then take the marker back.
+    RestartSupported = SendCommand("REST 1") == 350;
+    SendCommand("REST 0");
+    return RestartSupported;
+}
+
+void TNetFTP::Download(const std::string& remoteName, const std::filesystem::path& localFile,
+                       bool canOverwrite, bool resume) {
+    using Mode = TNetFileStream::TMode;
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(std::filesystem::symlink_status(localFile, ec));
+    std::unique_ptr<TNetFileStream> file;
+    if (exists) {
+        resume = resume && TestRestartSupport();
+        if (canOverwrite && !resume) {
+            // A link in the way is removed, not followed: the new file is our own.
+            std::filesystem::remove(localFile, ec);
+            file = OpenFile<EFCreateError>(localFile, Mode::Create);
+        } else if (!canOverwrite && resume) {
+            file = OpenFile<EFOpenError>(localFile, Mode::OpenReadWrite);
+            file->Seek(file->Size());
+        } else {
+            throw ENetFTPFileAlreadyExists();
+        }
+    } else {
+        file = OpenFile<EFCreateError>(localFile, Mode::Create);
+    }
+    if (resume)
+        resume = TestRestartSupport();
+    ReceiveOverData("RETR " + remoteName, *file, resume);
+}
+
+void TNetFTP::Upload(const std::filesystem::path& localFile, std::string remoteName, bool append) {
+    if (remoteName.empty())
+        remoteName = localFile.filename().string();
+    auto file = OpenFile<EFOpenError>(localFile, TNetFileStream::TMode::OpenRead);
+    if (remoteName.empty())
+        throw ENetFTPUploadFileNameCanNotBeEmpty();
+    if (append)
+        SendOverData("APPE " + remoteName, *file, false);
+    else
+        SendOverData("STOR " + remoteName, *file, true);
+}
+
+} // namespace lumatrove

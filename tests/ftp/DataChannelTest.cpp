@@ -1,0 +1,328 @@
+#include "ScriptedSession.h"
+#include "ftp/Errors.h"
+#include "support/LoopbackServer.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumatrove;
+using lumatrove::test::Lines;
+using lumatrove::test::ReadBytes;
+using lumatrove::test::ScriptedSession;
+using lumatrove::test::TempFolder;
+using lumatrove::test::WriteBytes;
+
+namespace {
+
+// A logged-in session whose events also record the work events.
+struct DataSession : ScriptedSession {
+    TempFolder Dir;
+    explicit DataSession(bool passive, const std::string& feat = "500 unknown") {
+        Ftp.Passive = passive;
+        Ftp.OnWorkBegin = [this](TNetComponent*, TWorkMode m, int64_t max) {
+            Events.push_back(std::string(m == TWorkMode::wmRead ? "read" : "write") + " begin " +
+                             std::to_string(max));
+        };
+        Ftp.OnWork = [this](TNetComponent*, TWorkMode m, int64_t n) {
+            Events.push_back(std::string(m == TWorkMode::wmRead ? "read " : "write ") +
+                             std::to_string(n));
+        };
+        Ftp.OnWorkEnd = [this](TNetComponent*, TWorkMode m) {
+            Events.push_back(std::string(m == TWorkMode::wmRead ? "read" : "write") + " end");
+        };
+        Login();
+        Peer.Expect("FEAT", feat).Expect("TYPE I", "200 ok").Expect("SYST", "215 UNIX");
+    }
+    void Check() const {
+        for (const auto& m : Peer.Mismatches())
+            ADD_FAILURE() << m;
+    }
+};
+
+} // namespace
+
+TEST(DataChannel, PassiveDownloadTranscript) {
+    DataSession s(true);
+    s.Peer.ExpectPasv().Expect("RETR /pub/a.txt", "150 Opening").DataSend("hello").Send("226 Done");
+    s.OpenLoggedIn();
+    s.Ftp.Download("/pub/a.txt", s.Dir / "a.txt", false, false);
+    s.Check();
+    EXPECT_EQ(s.ReceivedAfterLogin(), (Lines{"PASV", "RETR /pub/a.txt"}));
+    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "read begin 0", "read 5", "read end",
+                               "Transfer complete"}));
+    EXPECT_EQ(ReadBytes(s.Dir / "a.txt"), "hello");
+}
+
+TEST(DataChannel, PassiveResumeWithPretAndRest) {
+    DataSession s(true, "211-Features:\n PRET\n211 End");
+    WriteBytes(s.Dir / "a.txt", "abc");
+    s.Peer.Expect("REST 1", "350 Restarting at 1")
+        .Expect("REST 0", "350 Restarting at 0")
+        .Expect("PRET RETR a.txt", "200 ready")
+        .ExpectPasv()
+        .Expect("REST 3", "350 Restarting at 3")
+        .Expect("RETR a.txt", "125 Transfer starting")
+        .DataSend("def")
+        .Send("250 Done");
+    s.OpenLoggedIn();
+    s.Ftp.Download("a.txt", s.Dir / "a.txt", false, true);
+    s.Check();
+    EXPECT_EQ(ReadBytes(s.Dir / "a.txt"), "abcdef");
+    EXPECT_EQ(s.ReceivedAfterLogin().size(), 6u);
+}
+
+TEST(DataChannel, ActiveDownloadAndUploadTranscripts) {
+    DataSession s(false);
+    WriteBytes(s.Dir / "up.bin", "payload");
+    s.Peer.ExpectPort()
+        .Expect("RETR a.txt", "154 Fine")
+        .DataSend("active data")
+        .Send("226 Done")
+        .ExpectPort()
+        .Expect("STOR up.bin", "150 Ok to send")
+        .DataReceive()
+        .Send("226 Stored");
+    s.OpenLoggedIn();
+    s.Ftp.Download("a.txt", s.Dir / "a.txt", false, false);
+    s.Ftp.Upload(s.Dir / "up.bin");
+    s.Check();
+    const Lines wire = s.ReceivedAfterLogin();
+    ASSERT_EQ(wire.size(), 4u);
+    EXPECT_EQ(wire[0].rfind("PORT 127,0,0,1,", 0), 0u) << wire[0];
+    EXPECT_EQ(ReadBytes(s.Dir / "a.txt"), "active data");
+    EXPECT_EQ(s.Peer.DataReceived(), "payload");
+}
+
+TEST(DataChannel, PassiveUploadSendsTheCommandBeforeConnecting) {
+    DataSession s(true);
+    WriteBytes(s.Dir / "empty", "");
+    WriteBytes(s.Dir / "up.bin", std::string(100000, 'u'));
+    s.Peer.ExpectPasv()
+        .Expect("STOR empty", "110 Restart marker")
+        .DataReceive()
+        .Send("226 Stored")
+        .ExpectPasv()
+        .Expect("STOR remote.bin", "150 Ok")
+        .DataReceive()
+        .Send("226 Stored");
+    s.OpenLoggedIn();
+    s.Ftp.Upload(s.Dir / "empty");
+    EXPECT_EQ(s.Events,
+              (Lines{"Starting FTP transfer", "write begin 0", "write end", "Transfer complete"}));
+    s.Ftp.Upload(s.Dir / "up.bin", "remote.bin");
+    s.Check();
+    EXPECT_EQ(s.Peer.DataReceived(), std::string(100000, 'u'));
+    EXPECT_EQ(s.Events[4], "Starting FTP transfer");
+    EXPECT_EQ(s.Events[5], "write begin 100000");
+    EXPECT_EQ(s.Events[s.Events.size() - 3], "write 100000");
+}
+
+TEST(DataChannel, AbortedTransferReadsOneMoreReply) {
+    DataSession s(true);
+    s.Peer.ExpectPasv()
+        .Expect("RETR a", "150 Opening")
+        .DataSend("part")
+        .Send("426 Connection closed; transfer aborted.")
+        .Send("226 Closing");
+    s.OpenLoggedIn();
+    s.Ftp.Download("a", s.Dir / "a", false, false);
+    EXPECT_EQ(s.Events.back(), "Transfer aborted");
+    EXPECT_EQ(s.Events[s.Events.size() - 2], "Transfer complete");
+}
+
+TEST(DataChannel, FailuresStillReportTransferComplete) {
+    DataSession s(true);
+    s.Peer.Expect("PASV", "425 Can't open data connection.")
+        .ExpectPasv()
+        .Expect("RETR a", "150 Opening")
+        .DataSend(std::string(1000, 'x'))
+        .Close();
+    s.OpenLoggedIn();
+    EXPECT_THROW(s.Ftp.Download("a", s.Dir / "a", true, false), ENetReplyRFCError);
+    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "Transfer complete"}));
+    // The server closes everything half-way: what arrived stays, the failure reaches us.
+    EXPECT_THROW(s.Ftp.Download("a", s.Dir / "a", true, false), ENetConnClosedGracefully);
+    EXPECT_EQ(ReadBytes(s.Dir / "a"), std::string(1000, 'x'));
+}
+
+TEST(DataChannel, PassiveReplies) {
+    EXPECT_EQ(TNetFTP::ParsePassiveReply("Entering Passive Mode (192,168,1,2,19,137)."),
+              (std::pair<std::string, int>{"192.168.1.2", 5001}));
+    EXPECT_EQ(TNetFTP::ParsePassiveReply("Entering Passive Mode 192,168,1,2,19,137"),
+              (std::pair<std::string, int>{"192.168.1.2", 5001}));
+    EXPECT_EQ(TNetFTP::ParsePassiveReply("Entering Passive Mode (192,168,1,2,19,137").second, 5001);
+    try {
+        TNetFTP::ParsePassiveReply("Entering Passive Mode (1,2,3,4,x,1)");
+        FAIL() << "expected a failure";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(std::string(e.what()), "'x' is not a valid integer value");
+    }
+    EXPECT_EQ(TNetFTP::PortCommand("10.0.0.7", 2000), "PORT 10,0,0,7,7,208");
+}
+
+TEST(DataChannel, PassiveConnectionGoesToTheControlPeer) {
+    DataSession s(true);
+    s.Peer.ExpectPasv("127,0,0,2").Expect("RETR a", "150 Opening").DataSend("ok").Send("226 Done");
+    s.OpenLoggedIn();
+    s.Ftp.Download("a", s.Dir / "a", false, false);
+    EXPECT_EQ(ReadBytes(s.Dir / "a"), "ok");
+}
+
+TEST(DataChannel, ActiveConnectionsFromOtherAddressesAreTurnedAway) {
+    DataSession s(false);
+    s.Peer.ExpectPort()
+        .Expect("RETR a", "150 Opening")
+        .DataConnectFrom("127.0.0.2")
+        .DataSend("from the server")
+        .Send("226 Done");
+    s.OpenLoggedIn();
+    s.Ftp.Download("a", s.Dir / "a", false, false);
+    EXPECT_TRUE(s.Peer.ForeignConnectionClosed());
+    EXPECT_EQ(ReadBytes(s.Dir / "a"), "from the server");
+}
+
+TEST(DataChannel, EveryWaitHasALimit) {
+    // A passive port whose backlog is full never answers the connect.
+    int port = 0;
+    int listener = test::ListenLoopback(0, port);
+    std::vector<int> fillers;
+    for (int i = 0; i < 8; ++i) {
+        TNetTCPClient filler;
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(fd);
+    }
+    struct {
+        const char* Name;
+        bool Passive;
+        std::function<void(test::ScriptedFtpPeer&)> Script;
+        std::function<void(const std::exception&)> Check;
+    } const cases[] = {
+        {"passive connect", true,
+         [&](test::ScriptedFtpPeer& p) {
+             p.Expect("PASV", "227 Entering Passive Mode (127,0,0,1," + std::to_string(port / 256) +
+                                  "," + std::to_string(port % 256) + ")");
+         },
+         [](const std::exception& e) {
+             EXPECT_NE(dynamic_cast<const ENetConnectTimeout*>(&e), nullptr) << e.what();
+         }},
+        {"active accept", false,
+         [](test::ScriptedFtpPeer& p) { p.ExpectPort().Expect("RETR a", "150 Opening"); },
+         [](const std::exception& e) {
+             EXPECT_NE(dynamic_cast<const ENetConnectTimeout*>(&e), nullptr) << e.what();
+         }},
+        {"idle data", true,
+         [](test::ScriptedFtpPeer& p) {
+             p.ExpectPasv().Expect("RETR a", "150 Opening").DataStall();
+         },
+         [](const std::exception& e) { EXPECT_STREQ(e.what(), "Read Timeout"); }},
+    };
+    for (const auto& c : cases) {
+        DataSession s(c.Passive);
+        c.Script(s.Peer);
+        s.OpenLoggedIn();
+        s.Ftp.ConnectTimeout = 400;
+        s.Ftp.DataIdleTimeout = 300;
+        auto started = std::chrono::steady_clock::now();
+        try {
+            s.Ftp.Download("a", s.Dir / "a", false, false);
+            ADD_FAILURE() << c.Name;
+        } catch (const std::exception& e) {
+            c.Check(e);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.Name;
+    }
+    for (int fd : fillers)
+        ::close(fd);
+    ::close(listener);
+}
+
+TEST(DataChannel, LocalFileRules) {
+    DataSession s(true);
+    s.Peer.ExpectPasv().Expect("RETR a", "150 Opening").DataSend("new").Send("226 Done");
+    s.OpenLoggedIn();
+    WriteBytes(s.Dir / "a", "old");
+    try {
+        s.Ftp.Download("a", s.Dir / "a", false, false);
+        FAIL() << "expected a failure";
+    } catch (const ENetFTPFileAlreadyExists& e) {
+        EXPECT_STREQ(e.what(), "Destination file already exists.");
+    }
+    EXPECT_TRUE(s.ReceivedAfterLogin().empty()) << "nothing is sent";
+
+    // A link at the destination is replaced by a file of our own; its target stays as it was.
+    WriteBytes(s.Dir / "target", "keep");
+    std::filesystem::remove(s.Dir / "a");
+    std::filesystem::create_symlink(s.Dir / "target", s.Dir / "a");
+    s.Ftp.Download("a", s.Dir / "a", true, false);
+    EXPECT_FALSE(std::filesystem::is_symlink(s.Dir / "a"));
+    EXPECT_EQ(ReadBytes(s.Dir / "a"), "new");
+    EXPECT_EQ(ReadBytes(s.Dir / "target"), "keep");
+
+    try {
+        s.Ftp.Upload(s.Dir.path() / "");
+        FAIL() << "expected a failure";
+    } catch (const ENetFTPUploadFileNameCanNotBeEmpty& e) {
+        EXPECT_STREQ(e.what(), "The destination filename can not be empty");
+    }
+}
+
+TEST(DataChannel, RestartProbeRunsOncePerSessionObject) {
+    DataSession s(true);
+    s.Peer.Expect("REST 1", "502 no").Expect("REST 0", "502 no");
+    s.OpenLoggedIn();
+    EXPECT_FALSE(s.Ftp.TestRestartSupport());
+    EXPECT_FALSE(s.Ftp.TestRestartSupport());
+    s.Ftp.CloseSession();
+
+    test::ScriptedFtpPeer second;
+    second.Send("220 again")
+        .Expect("USER bob", "331 pw")
+        .Expect("PASS secret", "230 in")
+        .Expect("FEAT", "500 no")
+        .Expect("TYPE I", "200 ok")
+        .Expect("SYST", "215 UNIX");
+    second.Start();
+    s.Ftp.OpenSession("127.0.0.1", second.Port());
+    EXPECT_FALSE(s.Ftp.TestRestartSupport());
+    EXPECT_EQ(second.Received().size(), 5u) << "no second probe";
+    EXPECT_EQ(s.ReceivedAfterLogin(), (Lines{"REST 1", "REST 0"}));
+}
+
+TEST(DataChannel, ListingIsWrappedInAsciiAndSplitIntoLines) {
+    DataSession s(true);
+    s.Peer.Expect("TYPE A", "200 ascii")
+        .ExpectPasv()
+        .Expect("NLST", "150 Here it comes")
+        .DataSend("a\r\nb c\nd\re\r\n\r\nlast")
+        .Send("226 Done")
+        .Expect("TYPE I", "200 binary")
+        .Expect("TYPE A", "200 ascii")
+        .Expect("PASV", "500 no")
+        .Expect("TYPE I", "200 binary");
+    s.OpenLoggedIn();
+    std::vector<std::string> names{"stale"};
+    s.Ftp.ListDirectory(&names);
+    EXPECT_EQ(names, (Lines{"a", "b c", "d", "e", "", "last"}));
+    EXPECT_EQ(s.Ftp.ListResult, names);
+    EXPECT_THROW(s.Ftp.ListDirectory(&names), ENetReplyRFCError);
+    EXPECT_EQ(names.size(), 6u) << "a failed listing leaves the list";
+    EXPECT_EQ(s.Ftp.TransferType(), TNetFtpTransferType::ftBinary);
+    s.Check();
+
+    // While a data connection exists, the type cannot change.
+    DataSession t(true);
+    t.Peer.ExpectPasv().Expect("RETR a", "150 Opening").DataSend("x").Send("226 Done");
+    t.OpenLoggedIn();
+    t.Ftp.OnWorkBegin = [&](TNetComponent*, TWorkMode, int64_t) {
+        t.Ftp.SetTransferType(TNetFtpTransferType::ftASCII);
+    };
+    t.Ftp.Download("a", t.Dir / "a", false, false);
+    EXPECT_EQ(t.Ftp.TransferType(), TNetFtpTransferType::ftBinary);
+    t.Ftp.SetTransferType(TNetFtpTransferType::ftBinary); // unchanged: nothing sent
+    EXPECT_EQ(t.ReceivedAfterLogin(), (Lines{"PASV", "RETR a"}));
+}
