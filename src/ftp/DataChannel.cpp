@@ -29,6 +29,7 @@ void Equip(TNetTCPConnection& data, TNetIOHandler& io, const TNetFTP& session,
            const TNetIOHandler& control, int idleTimeout) {
     io.SendBufferSize = control.SendBufferSize;
     io.RecvBufferSize = control.RecvBufferSize;
+    io.ReceiveSize = TNetFTP::DataReceiveSize;
     io.ReadTimeout = idleTimeout;
     io.WriteTimeout = idleTimeout;
     data.OnWorkBegin = session.OnWorkBegin;

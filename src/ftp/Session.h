@@ -85,6 +85,10 @@ public:
     // A data connection on which nothing arrives, or nothing can be sent, for this long
     // fails the transfer with "Read Timeout".
     static constexpr int DefaultDataIdleTimeout = 120000;
+    // A data connection asks the socket for this much per receive and still hands the
+    // stream pieces of at most RecvBufferSize: on loopback 64 KiB receives cut the CPU cost
+    // of a download by about a third against 32 KiB ones (bench/README.md).
+    static constexpr int DataReceiveSize = 65536;
 
     TNetFTP();
     ~TNetFTP() override;

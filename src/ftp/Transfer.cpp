@@ -57,6 +57,7 @@ void TNetFTP::Download(const std::string& remoteName, const std::filesystem::pat
     if (resume)
         resume = TestRestartSupport();
     ReceiveOverData("RETR " + remoteName, *file, resume);
+    file->Flush();
 }
 
 void TNetFTP::Upload(const std::filesystem::path& localFile, std::string remoteName, bool append) {

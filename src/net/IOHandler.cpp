@@ -127,35 +127,26 @@ void TNetIOHandler::ReadStream(TNetStream& stream, int64_t byteCount, bool until
 }
 
 void TNetIOHandler::ReadIntoStream(TNetStream& stream, int64_t remaining, bool untilClosed) {
-    auto take = [&](size_t count) {
-        if (count == 0)
-            return;
-        Input->ExtractToStream(stream, count);
-        remaining -= static_cast<int64_t>(count);
-    };
-    if (Buffered() > 0)
-        take(static_cast<size_t>(std::min<int64_t>(remaining, Input->Size())));
-
-    const int64_t chunk = std::min<int64_t>(remaining, RecvBufferSize);
-    while (remaining > 0 && IsConnected()) {
-        const auto wanted = static_cast<size_t>(std::min(remaining, chunk));
-        // Wait until a whole chunk is buffered (or the peer ends the data), then write it to
-        // the stream straight from the buffer.
-        try {
-            while (Buffered() < wanted) {
+    if (!Input)
+        return; // never opened: nothing to read
+    // Pieces of at most RecvBufferSize go from the input buffer straight into the stream. The
+    // wait for the next piece is also how a close is noticed: no separate poll per piece.
+    while (remaining > 0) {
+        if (Buffered() == 0) {
+            try {
                 FillInputBuffer(false, -1, true);
                 CheckPeerClosed(true, true);
+            } catch (const ENetConnClosedGracefully&) {
+                if (untilClosed && Buffered() == 0)
+                    return;
+                if (Buffered() == 0)
+                    throw;
             }
-        } catch (const ENetConnClosedGracefully&) {
-            take(std::min(wanted, Buffered()));
-            if (untilClosed)
-                break;
-            throw;
-        } catch (...) {
-            take(std::min(wanted, Buffered()));
-            throw;
         }
-        take(wanted);
+        const auto count = static_cast<size_t>(
+            std::min<int64_t>({remaining, RecvBufferSize, static_cast<int64_t>(Buffered())}));
+        Input->ExtractToStream(stream, count);
+        remaining -= static_cast<int64_t>(count);
     }
 }
 

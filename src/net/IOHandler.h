@@ -26,7 +26,8 @@ public:
     int ConnectTimeout = 0; // milliseconds; 0 = no limit but the system's
     int ReadTimeout = 0;    // milliseconds one wait for data may last; 0 = for ever
     int WriteTimeout = 0;   // milliseconds one wait for room to send may last; 0 = for ever
-    int RecvBufferSize = DefaultBufferSize;
+    int RecvBufferSize = DefaultBufferSize; // the largest piece handed to a reader
+    int ReceiveSize = 0; // bytes asked of one socket receive; 0: RecvBufferSize
     int SendBufferSize = DefaultBufferSize;
     int MaxLineLength = DefaultMaxLineLength;
     TNetMaxLineAction MaxLineAction = TNetMaxLineAction::maException;

@@ -2,6 +2,8 @@
 
 #include "Errors.h"
 
+#include <algorithm>
+
 namespace lumatrove {
 
 void TNetIOHandlerSocket::Open() {
@@ -104,10 +106,11 @@ int TNetIOHandlerStack::FillInputBuffer(bool raiseIfDisconnected, int timeout,
         return 0;
     }
     size_t received = 0;
+    const auto ask = static_cast<size_t>(std::max(RecvBufferSize, ReceiveSize));
     do {
         auto& binding = *BindingHandle;
-        char* room = Input->Reserve(static_cast<size_t>(RecvBufferSize));
-        if (!binding.ReceiveWithin(room, static_cast<size_t>(RecvBufferSize), timeout, received)) {
+        char* room = Input->Reserve(ask);
+        if (!binding.ReceiveWithin(room, ask, timeout, received)) {
             if (raiseOnTimeout)
                 throw ENetReadTimeout();
             return -1;

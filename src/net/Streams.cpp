@@ -57,11 +57,39 @@ TNetFileStream::TNetFileStream(const std::filesystem::path& file, TMode mode) {
 }
 
 TNetFileStream::~TNetFileStream() {
+    try {
+        Flush();
+    } catch (const std::system_error&) {
+        // Callers that care flush first and see the failure; a destructor cannot report it.
+    }
     if (Handle >= 0)
         ::close(Handle);
 }
 
+void TNetFileStream::WriteAt(const char* bytes, size_t count, int64_t at) {
+    while (count > 0) {
+        ssize_t n = ::pwrite(Handle, bytes, count, at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail("write");
+        }
+        at += n;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+}
+
+void TNetFileStream::Flush() {
+    if (PendingCount == 0)
+        return;
+    const size_t count = PendingCount;
+    PendingCount = 0; // a failed write is reported once, not again by the destructor
+    WriteAt(Pending.get(), count, PendingStart);
+}
+
 int64_t TNetFileStream::Size() const {
+    const_cast<TNetFileStream*>(this)->Flush();
     struct stat st {};
     if (::fstat(Handle, &st) != 0)
         Fail("fstat");
@@ -69,6 +97,7 @@ int64_t TNetFileStream::Size() const {
 }
 
 void TNetFileStream::SetSize(int64_t size) {
+    Flush();
     if (::ftruncate(Handle, size) != 0)
         Fail("ftruncate");
     if (Pos > size)
@@ -76,6 +105,7 @@ void TNetFileStream::SetSize(int64_t size) {
 }
 
 size_t TNetFileStream::Read(void* into, size_t count) {
+    Flush();
     for (;;) {
         ssize_t n = ::pread(Handle, into, count, Pos);
         if (n >= 0) {
@@ -89,17 +119,21 @@ size_t TNetFileStream::Read(void* into, size_t count) {
 
 void TNetFileStream::Write(const void* from, size_t count) {
     const char* bytes = static_cast<const char*>(from);
-    while (count > 0) {
-        ssize_t n = ::pwrite(Handle, bytes, count, Pos);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail("write");
-        }
-        Pos += n;
-        bytes += n;
-        count -= static_cast<size_t>(n);
+    if (PendingCount > 0 && Pos != PendingStart + static_cast<int64_t>(PendingCount))
+        Flush();
+    if (PendingCount + count > WriteBehind)
+        Flush();
+    if (count >= WriteBehind) {
+        WriteAt(bytes, count, Pos);
+    } else {
+        if (!Pending)
+            Pending.reset(new char[WriteBehind]);
+        if (PendingCount == 0)
+            PendingStart = Pos;
+        std::memcpy(Pending.get() + PendingCount, bytes, count);
+        PendingCount += count;
     }
+    Pos += static_cast<int64_t>(count);
 }
 
 } // namespace lumatrove

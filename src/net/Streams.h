@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace lumatrove {
@@ -43,6 +44,9 @@ private:
 };
 
 // A file opened by descriptor; closed with the stream. Failures throw std::system_error.
+// Writes at the end of what was written last are gathered into pieces of WriteBehind bytes,
+// so a download costs fewer system calls; Flush (or any read, size query or resize) writes
+// them out, and the destructor writes out what is left.
 class TNetFileStream : public TNetStream {
 public:
     enum class TMode {
@@ -56,16 +60,24 @@ public:
     TNetFileStream(const TNetFileStream&) = delete;
     TNetFileStream& operator=(const TNetFileStream&) = delete;
 
+    static constexpr size_t WriteBehind = 256 * 1024;
+
     int64_t Position() const override { return Pos; }
     void Seek(int64_t position) override { Pos = position; }
     int64_t Size() const override;
     void SetSize(int64_t size) override;
     size_t Read(void* into, size_t count) override;
     void Write(const void* from, size_t count) override;
+    void Flush();
 
 private:
+    void WriteAt(const char* bytes, size_t count, int64_t at);
+
     int Handle = -1;
     int64_t Pos = 0;
+    std::unique_ptr<char[]> Pending; // bytes written but not yet in the file
+    size_t PendingCount = 0;
+    int64_t PendingStart = 0;
 };
 
 } // namespace lumatrove
