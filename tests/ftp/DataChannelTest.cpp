@@ -326,3 +326,25 @@ TEST(DataChannel, ListingIsWrappedInAsciiAndSplitIntoLines) {
     t.Ftp.SetTransferType(TNetFtpTransferType::ftBinary); // unchanged: nothing sent
     EXPECT_EQ(t.ReceivedAfterLogin(), (Lines{"PASV", "RETR a"}));
 }
+
+TEST(DataChannel, RestartOffsetsAndCountsAreSixtyFourBit) {
+    // A stream that already holds 5 GiB: the restart marker and the count must not wrap.
+    class FarStream : public TNetMemoryStream {
+    public:
+        int64_t Position() const override { return Base + TNetMemoryStream::Position(); }
+        int64_t Size() const override { return Base + TNetMemoryStream::Size(); }
+        void SetSize(int64_t size) override { TNetMemoryStream::SetSize(size - Base); }
+        void Seek(int64_t position) override { TNetMemoryStream::Seek(position - Base); }
+        const int64_t Base = int64_t(5) << 30;
+    } far;
+    DataSession s(true);
+    s.Peer.ExpectPasv()
+        .Expect("REST 5368709120", "350 Restarting")
+        .Expect("RETR big", "150 Opening")
+        .DataSend("tail")
+        .Send("226 Done");
+    s.OpenLoggedIn();
+    s.Ftp.ReceiveOverData("RETR big", far, true);
+    s.Check();
+    EXPECT_EQ(far.Position(), (int64_t(5) << 30) + 4);
+}
