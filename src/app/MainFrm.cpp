@@ -1,11 +1,349 @@
+// The main window's layout, menus, control states and lifecycle.
+
 #include "MainFrm.h"
+
+#include "AboutFrm.h"
+#include "AppIcons.h"
+#include "AppRules.h"
+#include "prefs/PreferencesFrm.h"
+#include "prefs/ProgramPaths.h"
+#include "prefs/Prompts.h"
+#include "prefs/SettingsKeys.h"
+#include "queue/QueueFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace lumatrove {
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+using R = TSettingsReader;
+
+std::filesystem::path TProgramPaths::SettingsFile() const {
+    return SettingsFilePath(ProgramFolder);
+}
+std::filesystem::path TProgramPaths::ExtensionList() const {
+    return ExtensionListPath(ProgramFolder);
+}
+std::filesystem::path TProgramPaths::HelpFile() const {
+    return ProgramFolder / "TarniFTP.html";
+}
+
+TMainForm::TMainForm(TProgramPaths paths, QWidget* parent)
+    : QMainWindow(parent), ProgramPaths(std::move(paths)) {
     setObjectName("MainForm");
     setWindowTitle("Lumatrove");
+    setWindowIcon(ProgramIcon());
+    move(100, 133);
     resize(600, 540);
+
+    FTPClient.AutoLogin = true;
+    FTPClient.UseMLIS = true;
+    FTPClient.ProxySettings = {};
+    FTPClient.ClientInfo.SetClientName("TarniFTP");
+    FTPClient.ClientInfo.SetClientVersion("1.0");
+
+    NoopTimer = new QTimer(this);
+    NoopTimer->setObjectName("NoopTimer");
+    connect(NoopTimer, &QTimer::timeout, this, [this] { Guarded([this] { NoopTimerTick(); }); });
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        StatusPanels[0]->setText(QLocale::system().toString(QTime::currentTime(), "HH:mm:ss"));
+    });
+    Timer1->start();
+
+    BuildToolbars();
+    BuildWorkArea();
+    BuildBottomPanel();
+    BuildMenus();
+    BuildStatusBar();
+    BindSession();
+}
+
+TMainForm::~TMainForm() {
+    // The session's events point into this window: silence them before the parts go.
+    FTPClient.OnStatus = nullptr;
+    FTPClient.OnDisconnected = nullptr;
+    FTPClient.OnWorkBegin = nullptr;
+    FTPClient.OnWork = nullptr;
+    FTPClient.OnWorkEnd = nullptr;
+}
+
+void TMainForm::CreatePreferences() {
+    PreferencesForm = std::make_unique<TPreferencesForm>(
+        this, ProgramPaths.SettingsFile(), ProgramPaths.ExtensionList(), FTPClient, *this);
+    PreferencesForm->ReadSettings();
+}
+
+void TMainForm::SetNoopInterval(int milliseconds) {
+    if (milliseconds <= 0) {
+        NoopTimer->stop();
+        NoopTimer->setInterval(0);
+        return;
+    }
+    NoopTimer->start(milliseconds);
+}
+
+void TMainForm::BuildMenus() {
+    auto guarded = [this](auto handler) { return [handler] { Guarded(handler); }; };
+    auto* file = menuBar()->addMenu("&File");
+    auto* wizard = file->addAction("Site Wizard");
+    wizard->setObjectName("SiteWizardItem");
+    wizard->setShortcut(QKeySequence("Ctrl+W"));
+    auto* manager = file->addAction("&Site Manager");
+    manager->setObjectName("SiteManagerItem");
+    manager->setShortcut(QKeySequence("Ctrl+M"));
+    file->addSeparator();
+    auto* exit = file->addAction("E&xit");
+    exit->setObjectName("ExitItem");
+    exit->setShortcut(QKeySequence("Alt+F4"));
+    connect(exit, &QAction::triggered, this, guarded([this] { ExitClick(); }));
+
+    auto* view = menuBar()->addMenu("&View");
+    auto* toolbars = view->addMenu("&Toolbars");
+    ConnectToolbarItem = toolbars->addAction("Connect Toolbar");
+    ConnectToolbarItem->setObjectName("ConnectToolbarItem");
+    FtpToolbarItem = toolbars->addAction("FTP Toolbar");
+    FtpToolbarItem->setObjectName("FtpToolbarItem");
+    for (auto [item, bar] :
+         {std::pair{ConnectToolbarItem, ConnectBar}, std::pair{FtpToolbarItem, FtpBar}}) {
+        item->setCheckable(true);
+        item->setChecked(true);
+        connect(item, &QAction::triggered, this, [item, bar] {
+            bar->setVisible(!bar->isVisible());
+            item->setChecked(bar->isVisible());
+        });
+    }
+    view->addSeparator();
+    auto* selectAll = view->addAction("&Select All");
+    selectAll->setObjectName("SelectAllItem");
+    selectAll->setShortcut(QKeySequence("Ctrl+A"));
+    connect(selectAll, &QAction::triggered, this, [this] { SelectAll(); });
+    LogQueueItem = view->addAction("&Log && Queue Window");
+    LogQueueItem->setObjectName("LogQueueItem");
+    LogQueueItem->setCheckable(true);
+    LogQueueItem->setChecked(true);
+    connect(LogQueueItem, &QAction::triggered, this, [this] { ToggleBottomPanel(); });
+
+    auto* options = menuBar()->addMenu("&Options");
+    SendCommandItem = options->addAction("Send FTP Command");
+    SendCommandItem->setObjectName("SendCommandItem");
+    SendCommandItem->setShortcut(QKeySequence("Ctrl+Alt+C"));
+    options->addSeparator();
+    auto* prefs = options->addAction("Program &Preferences");
+    prefs->setObjectName("PreferencesItem");
+    prefs->setShortcut(QKeySequence("Ctrl+P"));
+    connect(prefs, &QAction::triggered, this, [this] {
+        if (PreferencesForm)
+            PreferencesForm->Execute();
+    });
+
+    auto* queue = menuBar()->addMenu("&Queue");
+    TransferMenuItem = queue->addAction("Transfer queue content");
+    TransferMenuItem->setObjectName("TransferMenuItem");
+    TransferMenuItem->setShortcut(QKeySequence("F9"));
+    queue->addSeparator();
+    queue->addAction("Move item up")->setObjectName("MoveUpItem");
+    queue->addAction("Move item down")->setObjectName("MoveDownItem");
+    queue->addSeparator();
+    queue->addAction("Remove item from queue")->setObjectName("RemoveItem");
+    queue->addSeparator();
+    queue->addAction("Clear entire queue")->setObjectName("ClearQueueItem");
+
+    auto* help = menuBar()->addMenu("&Help");
+    auto* helpItem = help->addAction("&Help");
+    helpItem->setObjectName("HelpItem");
+    helpItem->setShortcut(QKeySequence("F1"));
+    connect(helpItem, &QAction::triggered, this,
+            guarded([this] { AppPrompts().OpenHelp(ProgramPaths.HelpFile().string()); }));
+    help->addSeparator();
+    auto* about = help->addAction("&About...");
+    about->setObjectName("AboutItem");
+    connect(about, &QAction::triggered, this, [this] { ShowAbout(); });
+
+    // Context menus of the remote list and the queue list.
+    RemoteMenu = new QMenu(this);
+    RemoteMenu->setObjectName("RemoteMenu");
+    RemoteMenu->addAction("Make directory")->setObjectName("RemoteMakeDirItem");
+    RemoteMenu->addAction("Delete selected")->setObjectName("RemoteDeleteItem");
+    RemoteMenu->addAction("Rename file")->setObjectName("RemoteRenameItem");
+    RemoteMenu->addSeparator();
+    RemoteMenu->addAction("View file")->setObjectName("RemoteViewItem");
+    RemoteMenu->addSeparator();
+    auto* refresh = RemoteMenu->addAction("Refresh");
+    refresh->setObjectName("RemoteRefreshItem");
+    connect(refresh, &QAction::triggered, this, guarded([this] {
+                if (FTPClient.IsConnected() && SessionFree())
+                    DisplayFTP();
+            }));
+    // Ctrl+C copies the rows of the remote list or the queue list, whichever has the focus.
+    for (auto* list : {FTPView, Queue}) {
+        auto* copy = new QShortcut(QKeySequence::Copy, list, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(copy, &QShortcut::activated, this, [this, list] { CopyRows(list); });
+    }
+    FTPView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FTPView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { RemoteMenu->popup(FTPView->viewport()->mapToGlobal(at)); });
+
+    auto* queueMenu = new QMenu(this);
+    queueMenu->setObjectName("QueueMenu");
+    TransferPopupItem = queueMenu->addAction("Transfer queue content");
+    TransferPopupItem->setObjectName("TransferPopupItem");
+    queueMenu->addSeparator();
+    queueMenu->addAction("Change destination path")->setObjectName("ChangeDestinationItem");
+    queueMenu->addSeparator();
+    queueMenu->addAction("Move item up")->setObjectName("MoveUpPopupItem");
+    queueMenu->addAction("Move Item down")->setObjectName("MoveDownPopupItem");
+    queueMenu->addSeparator();
+    queueMenu->addAction("Remove item from queue")->setObjectName("RemovePopupItem");
+    queueMenu->addSeparator();
+    queueMenu->addAction("Clear entire queue")->setObjectName("ClearQueuePopupItem");
+    Queue->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Queue, &QWidget::customContextMenuRequested, this, [this, queueMenu](const QPoint& at) {
+        queueMenu->popup(Queue->viewport()->mapToGlobal(at));
+    });
+}
+
+void TMainForm::SetControls() {
+    const TControlStates on = ControlStatesFor(FTPClient.IsConnected());
+    for (auto* action : RemoteMenu->actions())
+        action->setEnabled(on.RemoteMenu);
+    ConnectAction->setEnabled(on.Connect);
+    PortUp->setEnabled(on.Spin);
+    PortDown->setEnabled(on.Spin);
+    DisconnectAction->setEnabled(on.Disconnect);
+    for (auto* field : {HostName, PortEdit, UserEdit, PasswordEdit})
+        field->setEnabled(on.Fields);
+    for (auto* button : {UploadAction, DownloadAction, TransferAction, RefreshAction})
+        button->setEnabled(on.TransferButtons);
+    TransferMenuItem->setEnabled(on.TransferQueue);
+    TransferPopupItem->setEnabled(on.TransferQueue);
+    SendCommandItem->setEnabled(on.SendCommand);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!Shown) {
+        Shown = true;
+        Guarded([this] { FormShow(); });
+    }
+}
+
+void TMainForm::FormShow() {
+    ProgressBar->hide();
+    std::vector<QueueEntry> rows = QueueRows();
+    LoadQueue(rows, ProgramPaths.QueueFile);
+    SetQueueRows(rows);
+    ReadSettings();
+    SetControls();
+}
+
+void TMainForm::ReadSettings() {
+    TSettings settings(ProgramPaths.SettingsFile());
+    const int left = settings.ReadInteger(keys::Position, R::MainWindow);
+    const int height = settings.ReadInteger(keys::Height, R::MainWindow);
+    const int width = settings.ReadInteger(keys::Width, R::MainWindow);
+    setGeometry(left, 133, width, height);
+    WorkSplitter->setSizes(
+        {settings.ReadInteger(keys::LWidth, R::MainWindow),
+         std::max(1, width - settings.ReadInteger(keys::LWidth, R::MainWindow))});
+    if (settings.ReadBool(keys::Maximized, R::MainWindow))
+        setWindowState(windowState() | Qt::WindowMaximized);
+    HostName->setText(QString::fromStdString(settings.ReadString(keys::FtpServer, R::MainWindow)));
+    PortEdit->setText(QString::fromStdString(settings.ReadString(keys::Port, R::MainWindow)));
+    UserEdit->setText(QString::fromStdString(settings.ReadString(keys::User, R::MainWindow)));
+    const int queueHeight = settings.ReadInteger(keys::QueueHeight, R::MainWindow);
+    MainSplitter->setSizes({std::max(1, height - queueHeight), queueHeight});
+    PasswordEdit->setText(
+        QString::fromStdString(settings.ReadString(keys::Password, R::MainWindow)));
+    if (PortEdit->text().isEmpty())
+        PortEdit->setText("21");
+}
+
+static int LocalPanelWidth(const QSplitter* splitter) {
+    return splitter->sizes().value(0);
+}
+
+void TMainForm::WriteSettings() {
+    TSettings settings(ProgramPaths.SettingsFile());
+    settings.WriteString(keys::FtpServer, HostName->text().toStdString());
+    settings.WriteString(keys::Port, PortEdit->text().toStdString());
+    settings.WriteString(keys::User, UserEdit->text().toStdString());
+    settings.WriteString(keys::Password, PasswordEdit->text().toStdString());
+    const QRect bounds = isMaximized() ? normalGeometry() : geometry();
+    settings.WriteInteger(keys::LWidth, LocalPanelWidth(WorkSplitter));
+    settings.WriteInteger(keys::Position, bounds.left());
+    settings.WriteInteger(keys::Height, bounds.height());
+    settings.WriteInteger(keys::Width, bounds.width());
+    settings.WriteInteger(keys::QueueHeight, MainSplitter->sizes().value(1));
+    settings.WriteBool(keys::Maximized, isMaximized());
+}
+
+bool TMainForm::FormClose() {
+    bool closed = false;
+    Guarded([&] {
+        if (SaveQueueOnExitFlag)
+            SaveQueue(QueueRows(), ProgramPaths.QueueFile);
+        WriteSettings();
+        closed = true;
+    });
+    return closed;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMainForm::ExitClick() {
+    if (FTPClient.IsConnected() &&
+        AppPrompts().Message(
+            "Confirm", "You are currently connected to the FTP server.\r\nDo you want to exit?",
+            TMsgIcon::Confirmation, TMsgButtons::YesNo) != TMsgAnswer::Yes)
+        return;
+    QApplication::exit(0);
+}
+
+void TMainForm::ToggleBottomPanel() {
+    const bool show = !BottomPanel->isVisible();
+    BottomPanel->setVisible(show);
+    LogQueueItem->setChecked(show);
+}
+
+void TMainForm::ShowAbout() {
+    TAboutForm about(this);
+    about.exec();
+}
+
+bool TMainForm::SessionFree() {
+    if (!QueueRunActive)
+        return true;
+    AppPrompts().Message("Information",
+                         "The transfer queue is running. Please wait until it has finished.",
+                         TMsgIcon::Information, TMsgButtons::Ok);
+    return false;
 }
 
 } // namespace lumatrove

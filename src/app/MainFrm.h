@@ -1,15 +1,184 @@
 #pragma once
 // The main window: local folders on the left, the server's folder on the right, the log and
-// the queue below.
+// the queue below, the connection bar and the menus. It owns the one FTP session.
 
+#include "SessionLogFile.h"
+#include "ftp/Session.h"
+#include "prefs/PreferencesHost.h"
+#include "queue/QueueEntry.h"
+
+#include <QColor>
 #include <QMainWindow>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QFileSystemModel;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
 
 namespace lumatrove {
 
-class TMainForm : public QMainWindow {
+class TPreferencesForm;
+
+// Where the program's files are: the settings file, the extension list, "sites" and the help
+// document in the program's folder; the queue file by bare name in the working folder.
+struct TProgramPaths {
+    std::filesystem::path ProgramFolder;
+    std::filesystem::path QueueFile = "queue.sav";
+    std::filesystem::path SettingsFile() const;
+    std::filesystem::path ExtensionList() const;
+    std::filesystem::path HelpFile() const;
+};
+
+// Log colours.
+namespace logcolor {
+inline const QColor Black{0x00, 0x00, 0x00};
+inline const QColor Fuchsia{0xFF, 0x00, 0xFF};
+inline const QColor Maroon{0x80, 0x00, 0x00};
+inline const QColor Blue{0x00, 0x00, 0xFF};
+inline const QColor Green{0x00, 0x80, 0x00};
+inline const QColor Red{0xFF, 0x00, 0x00};
+inline const QColor Purple{0x80, 0x00, 0x80};
+} // namespace logcolor
+
+class TMainForm : public QMainWindow, public TPreferencesHost {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(TProgramPaths paths, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TNetFTP FTPClient;
+    const TProgramPaths& Paths() const { return ProgramPaths; }
+
+    // Creates the Preferences window, which reads and pushes the preferences (a failure of
+    // that reading is thrown after the window exists).
+    void CreatePreferences();
+    TPreferencesForm* Preferences() const { return PreferencesForm.get(); }
+
+    void SetNoopInterval(int milliseconds) override;
+    void SetSaveQueueOnExit(bool save) override { SaveQueueOnExitFlag = save; }
+    bool SaveQueueOnExit() const { return SaveQueueOnExitFlag; }
+
+    void SetControls();
+    // Adds a coloured line to the log (and the log file); safe from any thread.
+    void AddLogLine(const std::string& text, const QColor& color);
+    void DisplayFTP();
+    void ConnectButtonClick();
+    void FormShow();
+    // Returns false when closing failed and the window stays open.
+    bool FormClose();
+    void ExitClick();
+    void NoopTimerTick();
+
+    // One user of the session at a time: false (after a short message) while a queue run
+    // owns the session.
+    bool SessionFree();
+    void SetQueueRunActive(bool active) { QueueRunActive = active; }
+    bool IsQueueRunActive() const { return QueueRunActive; }
+
+    std::vector<QueueEntry> QueueRows() const;
+    void SetQueueRows(const std::vector<QueueEntry>& rows);
+
+    // The remote path bar's text: the current folder and "/", "Not connected" at first.
+    std::string RemotePath() const;
+    std::string LocalFolder() const;
+    void SetLocalRoot(const std::string& folder);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolbars();
+    void BuildWorkArea();
+    void BuildBottomPanel();
+    void BuildStatusBar();
+    void BindSession();
+    void ReadSettings();
+    void WriteSettings();
+    void ToggleBottomPanel();
+    void ShowAbout();
+    void SpinPort(int step);
+    void OpenSessionFromFields();
+    void DisconnectClick();
+    void FTPClientStatus(TNetStatus status, const std::string& text);
+    void RemoteDoubleClick();
+    void DirectoryUp();
+    void RefreshClick();
+    void HeaderClicked(QTreeWidget* list, int column);
+    void SortByName();
+    void SelectAll();
+    void CopyRows(QTreeWidget* list);
+    void LocalDoubleClick(const QModelIndex& index);
+    void BrowseLocalFolder();
+    void AppendLogLine(const QString& text, const QColor& color);
+    void InstallLogDelegate();
+
+    TProgramPaths ProgramPaths;
+    std::unique_ptr<TPreferencesForm> PreferencesForm;
+    bool SaveQueueOnExitFlag = false;
+    bool QueueRunActive = false;
+    bool Shown = false;
+    bool KeptSortedByName = false;
+    QTreeWidget* SortedList = nullptr;
+    int SortedColumn = -1;
+    std::vector<std::string> LogLines;
+    TSessionLogFile LogFile;
+
+public:
+    // Controls, by the names tests and the other windows find them under.
+    QLineEdit* HostName;
+    QLineEdit* PortEdit;
+    QLineEdit* UserEdit;
+    QLineEdit* PasswordEdit;
+    QToolButton* PortUp;
+    QToolButton* PortDown;
+    QAction* ConnectAction;
+    QAction* DisconnectAction;
+    QAction* DownloadAction;
+    QAction* UploadAction;
+    QAction* TransferAction;
+    QAction* RefreshAction;
+    QAction* TransferMenuItem;
+    QAction* TransferPopupItem;
+    QAction* SendCommandItem;
+    QAction* ConnectToolbarItem;
+    QAction* FtpToolbarItem;
+    QAction* LogQueueItem;
+    QMenu* RemoteMenu;
+    QToolBar* ConnectBar;
+    QToolBar* FtpBar;
+    QTreeWidget* FTPView;
+    QTreeWidget* Queue;
+    QListWidget* lbStatus;
+    QLabel* RemotePathBar;
+    QComboBox* LocalFolderCombo;
+    QTreeView* LocalList;
+    QFileSystemModel* LocalModel;
+    QWidget* BottomPanel;
+    QSplitter* WorkSplitter;
+    QSplitter* MainSplitter;
+    QTabWidget* BottomTabs;
+    QTimer* NoopTimer;
+    QTimer* Timer1;
+    QLabel* StatusPanels[3];
+    QProgressBar* ProgressBar;
 };
 
 } // namespace lumatrove

@@ -1,11 +1,60 @@
+// Start-up: the splash, the title, the main window with its session and timers, the
+// Preferences window, then the message loop.
+
+#include "AboutFrm.h"
 #include "MainFrm.h"
+#include "QtPrompts.h"
+#include "prefs/ProgramPaths.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <typeinfo>
+
+namespace {
+
+// Whatever escapes an event handler is shown and the program goes on.
+class TApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            lumatrove::ShowFailure(std::current_exception());
+            return false;
+        }
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Lumatrove");
-    lumatrove::TMainForm form;
-    form.show();
-    return QApplication::exec();
+    TApplication app(argc, argv);
+    lumatrove::SetAppPrompts(std::make_shared<lumatrove::QtPrompts>());
+    try {
+        auto splash = std::make_unique<lumatrove::TSplashForm>();
+        splash->show();
+        QApplication::processEvents();
+        QApplication::setApplicationName("Lumatrove");
+        QApplication::setApplicationDisplayName("Lumatrove");
+
+        std::unique_ptr<lumatrove::TMainForm> form;
+        try {
+            form = std::make_unique<lumatrove::TMainForm>(
+                lumatrove::TProgramPaths{lumatrove::ProgramFolder()});
+            lumatrove::Guarded([&] { form->CreatePreferences(); });
+        } catch (...) {
+            splash.reset();
+            throw;
+        }
+        splash.reset();
+        form->show();
+        return QApplication::exec();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(
+            nullptr, "Application Error",
+            QString("Exception %1 in module %2 at %3.\r\n%4\r\n")
+                .arg(typeid(e).name(), "lumatrove", "0000000000000000", e.what()));
+        return 1;
+    }
 }

@@ -27,7 +27,7 @@ public:
     int ReadTimeout = 0;    // milliseconds one wait for data may last; 0 = for ever
     int WriteTimeout = 0;   // milliseconds one wait for room to send may last; 0 = for ever
     int RecvBufferSize = DefaultBufferSize; // the largest piece handed to a reader
-    int ReceiveSize = 0; // bytes asked of one socket receive; 0: RecvBufferSize
+    int ReceiveSize = 0;                    // bytes asked of one socket receive; 0: RecvBufferSize
     int SendBufferSize = DefaultBufferSize;
     int MaxLineLength = DefaultMaxLineLength;
     TNetMaxLineAction MaxLineAction = TNetMaxLineAction::maException;

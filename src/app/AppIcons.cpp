@@ -1,0 +1,67 @@
+#include "AppIcons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace lumatrove {
+
+QIcon ProgramIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x2E, 0x6F, 0xB5));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(2, 2, 28, 28, 6, 6);
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(10, 8, 10, 24); // arrows up and down: files both ways
+    p.drawLine(6, 12, 10, 8);
+    p.drawLine(14, 12, 10, 8);
+    p.drawLine(22, 8, 22, 24);
+    p.drawLine(18, 20, 22, 24);
+    p.drawLine(26, 20, 22, 24);
+    return QIcon(pixmap);
+}
+
+QIcon QueueIcon(int imageIndex) {
+    if (imageIndex < 11 || imageIndex > 13)
+        return {};
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (imageIndex == 11) { // deletion: a red cross
+        p.setPen(QPen(QColor(0xC0, 0x20, 0x20), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(4, 4, 12, 12);
+        p.drawLine(12, 4, 4, 12);
+        return QIcon(pixmap);
+    }
+    // 12: upload (arrow up, green); 13: download (arrow down, blue)
+    const bool up = imageIndex == 12;
+    p.setPen(Qt::NoPen);
+    p.setBrush(up ? QColor(0x20, 0x90, 0x30) : QColor(0x20, 0x50, 0xC0));
+    QPainterPath arrow;
+    if (up) {
+        arrow.moveTo(8, 2);
+        arrow.lineTo(14, 8);
+        arrow.lineTo(10, 8);
+        arrow.lineTo(10, 14);
+        arrow.lineTo(6, 14);
+        arrow.lineTo(6, 8);
+        arrow.lineTo(2, 8);
+    } else {
+        arrow.moveTo(8, 14);
+        arrow.lineTo(14, 8);
+        arrow.lineTo(10, 8);
+        arrow.lineTo(10, 2);
+        arrow.lineTo(6, 2);
+        arrow.lineTo(6, 8);
+        arrow.lineTo(2, 8);
+    }
+    arrow.closeSubpath();
+    p.drawPath(arrow);
+    return QIcon(pixmap);
+}
+
+} // namespace lumatrove

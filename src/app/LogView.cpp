@@ -1,0 +1,69 @@
+// The log: coloured lines, the newest selected, mirrored into the session log file.
+
+#include "MainFrm.h"
+#include "prefs/Prompts.h"
+#include "prefs/SettingsKeys.h"
+
+#include <QListWidget>
+#include <QMetaObject>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QThread>
+
+namespace lumatrove {
+
+namespace {
+
+constexpr int ColourRole = Qt::UserRole + 2;
+
+// Each line in its own colour, also when selected, 2 pixels from the left.
+class TLogDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->fillRect(option.rect,
+                          selected ? option.palette.highlight() : option.palette.base());
+        painter->setPen(index.data(ColourRole).value<QColor>());
+        painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                          index.data(Qt::DisplayRole).toString());
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(),
+                std::max(13, option.fontMetrics.height())};
+    }
+};
+
+} // namespace
+
+void TMainForm::InstallLogDelegate() {
+    lbStatus->setItemDelegate(new TLogDelegate(lbStatus));
+    lbStatus->setUniformItemSizes(true);
+}
+
+void TMainForm::AddLogLine(const std::string& text, const QColor& color) {
+    // Lines from another thread are handed to the window thread in the order produced.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, text, color] { Guarded([&] { AddLogLine(text, color); }); },
+            Qt::QueuedConnection);
+        return;
+    }
+    AppendLogLine(QString::fromStdString(text), color);
+    LogLines.push_back(text);
+    TSettings settings(ProgramPaths.SettingsFile());
+    const bool toFile = settings.ReadBool(keys::LogEventsToFile, TSettingsReader::LogRoutine);
+    const std::string file =
+        toFile ? settings.ReadString(keys::LogFile, TSettingsReader::LogRoutine) : std::string();
+    LogFile.LineAdded(LogLines, toFile, file);
+}
+
+void TMainForm::AppendLogLine(const QString& text, const QColor& color) {
+    auto* item = new QListWidgetItem(text, lbStatus);
+    item->setData(ColourRole, color);
+    lbStatus->setCurrentItem(item);
+    lbStatus->scrollToItem(item);
+}
+
+} // namespace lumatrove

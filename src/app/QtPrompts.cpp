@@ -1,0 +1,92 @@
+#include "QtPrompts.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace lumatrove {
+
+namespace {
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+} // namespace
+
+TMsgAnswer QtPrompts::Message(const std::string& caption, const std::string& text, TMsgIcon icon,
+                              TMsgButtons buttons) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(Q(caption));
+    box.setText(Q(text));
+    switch (icon) {
+    case TMsgIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case TMsgIcon::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case TMsgIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case TMsgIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    }
+    if (buttons == TMsgButtons::YesNo) {
+        box.addButton("&Yes", QMessageBox::YesRole);
+        auto* no = box.addButton("&No", QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.exec();
+        return box.clickedButton() == static_cast<QAbstractButton*>(no) ? TMsgAnswer::No
+                                                                        : TMsgAnswer::Yes;
+    }
+    if (buttons == TMsgButtons::OkCancel) {
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Ok ? TMsgAnswer::Ok : TMsgAnswer::Cancel;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return TMsgAnswer::Ok;
+}
+
+bool QtPrompts::Query(const std::string& caption, const std::string& prompt, std::string& value) {
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(Q(caption));
+    dialog.setLabelText(Q(prompt));
+    dialog.setTextValue(Q(value));
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        edit->setMaxLength(255);
+        edit->selectAll();
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue().toStdString();
+    return true;
+}
+
+bool QtPrompts::BrowseFolder(const std::string& title, std::string& folder) {
+    QString chosen =
+        QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title), Q(folder));
+    if (chosen.isEmpty())
+        return false;
+    folder = chosen.toStdString();
+    return true;
+}
+
+void QtPrompts::OpenFile(const std::string& path, bool) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+}
+
+void QtPrompts::OpenHelp(const std::string& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+}
+
+void QtPrompts::ErrorBox(const std::string& text) {
+    QMessageBox::critical(QApplication::activeWindow(), "Lumatrove", Q(text));
+}
+
+} // namespace lumatrove

@@ -1,0 +1,19 @@
+#pragma once
+// The prompts as real dialogs.
+
+#include "prefs/Prompts.h"
+
+namespace lumatrove {
+
+class QtPrompts : public Prompts {
+public:
+    TMsgAnswer Message(const std::string& caption, const std::string& text, TMsgIcon icon,
+                       TMsgButtons buttons) override;
+    bool Query(const std::string& caption, const std::string& prompt, std::string& value) override;
+    bool BrowseFolder(const std::string& title, std::string& folder) override;
+    void OpenFile(const std::string& path, bool asText) override;
+    void OpenHelp(const std::string& path) override;
+    void ErrorBox(const std::string& text) override;
+};
+
+} // namespace lumatrove

@@ -1,0 +1,146 @@
+// The remote list: refill, navigation, sorting, selection and copying.
+
+#include "AppRules.h"
+#include "MainFrm.h"
+#include "prefs/Prompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStyle>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <algorithm>
+
+namespace lumatrove {
+
+namespace {
+// The server's bytes of a row's name, kept beside the text shown.
+constexpr int NameBytesRole = Qt::UserRole + 1;
+
+std::string RemoteName(const QTreeWidgetItem* item) {
+    return item->data(0, NameBytesRole).toByteArray().toStdString();
+}
+
+void ReorderRows(QTreeWidget* list,
+                 const std::function<bool(QTreeWidgetItem*, QTreeWidgetItem*)>& before) {
+    std::vector<QTreeWidgetItem*> items;
+    while (list->topLevelItemCount() > 0)
+        items.push_back(list->takeTopLevelItem(0));
+    std::stable_sort(items.begin(), items.end(), before);
+    for (auto* item : items)
+        list->addTopLevelItem(item);
+}
+} // namespace
+
+std::string TMainForm::RemotePath() const {
+    return RemotePathBar->text().toStdString();
+}
+
+void TMainForm::DisplayFTP() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct RestoreCursor {
+        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    FTPView->clear();
+    std::vector<std::string> names;
+    FTPClient.ListDirectory(&names);
+    const QLocale locale = QLocale::system();
+    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    for (const auto& name : names) {
+        // "." and ".." (some servers list them) would only invite deleting this folder or
+        // its parent; every other name is shown as the server sent it.
+        if (name == "." || name == "..")
+            continue;
+        const TRemoteSize size = RemoteSizeText(FTPClient.GetRemoteSize(name), locale);
+        const QString date = DateTimeText(FTPClient.GetRemoteModTime(name, false), locale);
+        auto* item = new QTreeWidgetItem({DecodeName(name), size.Text, date});
+        item->setData(0, NameBytesRole, QByteArray::fromStdString(name));
+        item->setIcon(0, size.IsFile ? fileIcon : folderIcon);
+        FTPView->addTopLevelItem(item);
+    }
+    if (KeptSortedByName)
+        SortByName();
+    const std::string folder = FTPClient.GetRemoteDir();
+    RemotePathBar->setText(QString::fromStdString(folder == "/" ? folder : folder + "/"));
+}
+
+void TMainForm::RemoteDoubleClick() {
+    if (!FTPClient.IsConnected() || !SessionFree())
+        return;
+    std::exception_ptr failure;
+    try {
+        for (int i = 0; i < FTPView->topLevelItemCount(); ++i) {
+            auto* item = FTPView->topLevelItem(i);
+            if (item->isSelected() && FTPClient.GetRemoteSize(RemoteName(item)) < 0)
+                FTPClient.ChangeRemoteDir(RemoteName(item));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    DisplayFTP();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TMainForm::DirectoryUp() {
+    if (!FTPClient.IsConnected() || !SessionFree())
+        return;
+    FTPClient.ChangeRemoteDirUp();
+    DisplayFTP();
+}
+
+void TMainForm::RefreshClick() {
+    if (SessionFree())
+        DisplayFTP();
+}
+
+void TMainForm::SortByName() {
+    ReorderRows(FTPView, [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        return QString::localeAwareCompare(a->text(0), b->text(0)) < 0;
+    });
+}
+
+void TMainForm::HeaderClicked(QTreeWidget* list, int column) {
+    KeptSortedByName = true;
+    SortByName();
+    // A second click on the same column sorts descending and forgets the column.
+    const bool descending = SortedList == list && SortedColumn == column;
+    SortedList = list;
+    SortedColumn = descending ? -1 : column;
+    ReorderRows(list, [column, descending](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        const int order = CompareColumnTexts(a->text(column), b->text(column));
+        return descending ? order > 0 : order < 0;
+    });
+}
+
+void TMainForm::SelectAll() {
+    if (LocalList->hasFocus())
+        LocalList->selectAll();
+    else if (FTPView->hasFocus())
+        FTPView->selectAll();
+}
+
+void TMainForm::CopyRows(QTreeWidget* list) {
+    QString text;
+    for (int c = 0; c < list->columnCount(); ++c)
+        text += list->headerItem()->text(c) + "\t";
+    text += "\r\n";
+    const bool any = !list->selectedItems().isEmpty();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        auto* item = list->topLevelItem(i);
+        if (any && !item->isSelected())
+            continue;
+        text += item->text(0);
+        for (int c = 1; c < list->columnCount(); ++c)
+            text += "\t" + item->text(c);
+        text += "\r\n";
+    }
+    QApplication::clipboard()->setText(text);
+}
+
+} // namespace lumatrove

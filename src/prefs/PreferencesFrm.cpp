@@ -1,0 +1,303 @@
+#include "PreferencesFrm.h"
+
+#include "ExtensionList.h"
+#include "PreferencesRules.h"
+#include "Prompts.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lumatrove {
+
+namespace {
+
+using R = TSettingsReader;
+
+QLineEdit* DigitsField(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    // Only "0" to "9" can be typed; the field may still be left empty.
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+    return edit;
+}
+
+QLineEdit* Field(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    return edit;
+}
+
+std::string Text(const QLineEdit* edit) {
+    return edit->text().toStdString();
+}
+void SetText(QLineEdit* edit, const std::string& text) {
+    edit->setText(QString::fromStdString(text));
+}
+
+} // namespace
+
+TPreferencesForm::TPreferencesForm(QWidget* parent, std::filesystem::path settingsFile,
+                                   std::filesystem::path extensionList, TNetFTP& session,
+                                   TPreferencesHost& host)
+    : QDialog(parent), Settings(std::move(settingsFile)), ExtensionFile(std::move(extensionList)),
+      Session(session), Host(host) {
+    setObjectName("PreferencesForm");
+    setWindowTitle("Program Preferences");
+    setFixedSize(420, 246);
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    Pages = new QTabWidget(this);
+    Pages->setObjectName("Pages");
+    Pages->setDocumentMode(true);
+    layout->addWidget(Pages);
+
+    // General
+    auto* general = new QWidget;
+    auto* g = new QFormLayout(general);
+    TimeoutEdit = DigitsField(general, "TimeoutEdit");
+    g->addRow("Connection Timeout (seconds):", TimeoutEdit);
+    LogToFileBox = new QCheckBox("Log events to file", general);
+    LogToFileBox->setObjectName("LogToFileBox");
+    g->addRow(LogToFileBox);
+    auto* logRow = new QHBoxLayout;
+    LogFileEdit = Field(general, "LogFileEdit");
+    auto* browse = new QToolButton(general);
+    browse->setText("...");
+    browse->setToolTip("Browse");
+    browse->setAccessibleName("Browse for log file");
+    LogFileBrowse = browse;
+    logRow->addWidget(LogFileEdit);
+    logRow->addWidget(browse);
+    g->addRow("Log file:", logRow);
+    SaveQueueBox = new QCheckBox("Save queue on exit", general);
+    SaveQueueBox->setObjectName("SaveQueueBox");
+    g->addRow(SaveQueueBox);
+    auto* noop = new QGroupBox("NOOP", general);
+    auto* n = new QFormLayout(noop);
+    n->addRow(new QLabel("Sends NOOP command to FTP server.  The NOOP command will tell the "
+                         "server\nthat the connection is still active.",
+                         noop));
+    NoopEdit = DigitsField(noop, "NoopEdit");
+    n->addRow("Send NOOP every (seconds):", NoopEdit);
+    g->addRow(noop);
+    Pages->addTab(general, "General");
+
+    // Proxy
+    auto* proxy = new QWidget;
+    auto* p = new QFormLayout(proxy);
+    PassiveBox = new QCheckBox("Passive Connections", proxy);
+    PassiveBox->setObjectName("PassiveBox");
+    p->addRow(PassiveBox);
+    FirewallList = new QComboBox(proxy);
+    FirewallList->setObjectName("FirewallList");
+    for (const auto& entry : FirewallEntries)
+        FirewallList->addItem(entry.Text);
+    p->addRow("Firewall Type:", FirewallList);
+    ProxyHostEdit = Field(proxy, "ProxyHostEdit");
+    ProxyPortEdit = Field(proxy, "ProxyPortEdit");
+    ProxyUserEdit = Field(proxy, "ProxyUserEdit");
+    ProxyPasswordEdit = Field(proxy, "ProxyPasswordEdit");
+    ProxyPasswordEdit->setEchoMode(QLineEdit::Password);
+    p->addRow("Host:", ProxyHostEdit);
+    p->addRow("Port:", ProxyPortEdit);
+    p->addRow("Username:", ProxyUserEdit);
+    p->addRow("Password:", ProxyPasswordEdit);
+    Pages->addTab(proxy, "Proxy");
+
+    // Transfer
+    auto* transfer = new QWidget;
+    auto* t = new QVBoxLayout(transfer);
+    OverwriteBox = new QCheckBox("Overwrite files on download", transfer);
+    OverwriteBox->setObjectName("OverwriteBox");
+    ResumeBox = new QCheckBox("Resume broken downloads", transfer);
+    ResumeBox->setObjectName("ResumeBox");
+    t->addWidget(OverwriteBox);
+    t->addWidget(ResumeBox);
+    auto* ascii = new QGroupBox("ASCII Files", transfer);
+    auto* a = new QGridLayout(ascii);
+    auto* extLabel = new QLabel("Extension:", ascii);
+    ExtensionEdit = Field(ascii, "ExtensionEdit");
+    extLabel->setBuddy(ExtensionEdit);
+    auto* add = new QPushButton("&Add", ascii);
+    add->setObjectName("AddButton");
+    add->setAutoDefault(false);
+    auto* remove = new QPushButton("&Remove", ascii);
+    remove->setObjectName("RemoveButton");
+    remove->setAutoDefault(false);
+    ExtensionsList = new QListWidget(ascii);
+    ExtensionsList->setObjectName("ExtensionsList");
+    ExtensionsList->setSortingEnabled(false);
+    a->addWidget(extLabel, 0, 0);
+    a->addWidget(ExtensionEdit, 0, 1);
+    a->addWidget(add, 1, 0);
+    a->addWidget(remove, 2, 0);
+    a->addWidget(ExtensionsList, 1, 1, 3, 1);
+    t->addWidget(ascii);
+    Pages->addTab(transfer, "Transfer");
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton("OK", this);
+    ok->setObjectName("OkButton");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton("Cancel", this);
+    cancel->setObjectName("CancelButton");
+    cancel->setAutoDefault(false);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    connect(ok, &QPushButton::clicked, this, [this] { TryClose(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { TryClose(); });
+    connect(LogToFileBox, &QCheckBox::clicked, this,
+            [this](bool on) { LogFileEdit->setEnabled(on); });
+    connect(browse, &QToolButton::clicked, this, [this] {
+        QString file = QFileDialog::getSaveFileName(this, "Log file", LogFileEdit->text());
+        if (!file.isEmpty())
+            LogFileEdit->setText(file);
+    });
+    connect(FirewallList, &QComboBox::currentIndexChanged, this,
+            [this] { UpdateFirewallFields(); });
+    connect(Pages, &QTabWidget::currentChanged, this, [this] { UpdateFirewallFields(); });
+    // The two transfer boxes exclude each other on every click.
+    connect(OverwriteBox, &QCheckBox::clicked, this,
+            [this](bool on) { ResumeBox->setChecked(!on); });
+    connect(ResumeBox, &QCheckBox::clicked, this,
+            [this](bool on) { OverwriteBox->setChecked(!on); });
+    connect(add, &QPushButton::clicked, this, [this] {
+        const auto entry = QString::fromStdString(StripExtension(Text(ExtensionEdit)));
+        int at = 0;
+        while (at < ExtensionsList->count() &&
+               QString::compare(ExtensionsList->item(at)->text(), entry, Qt::CaseInsensitive) <= 0)
+            ++at;
+        ExtensionsList->insertItem(at, entry);
+    });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        if (auto* item = ExtensionsList->currentItem(); item && item->isSelected())
+            delete item;
+    });
+}
+
+void TPreferencesForm::UpdateFirewallFields() {
+    const bool on = FirewallList->currentIndex() != 0;
+    for (auto* field : {ProxyHostEdit, ProxyPortEdit, ProxyUserEdit, ProxyPasswordEdit})
+        field->setEnabled(on);
+}
+
+void TPreferencesForm::ReadSettings() {
+    SetText(TimeoutEdit, Settings.ReadString(keys::ConnectionTimeout, R::Preferences));
+    Session.ConnectTimeout = SecondsToMilliseconds(FieldInteger(Text(TimeoutEdit)));
+    SetText(LogFileEdit, Settings.ReadString(keys::LogFile, R::Preferences));
+    LogToFileBox->setChecked(Settings.ReadBool(keys::LogEventsToFile, R::Preferences));
+    SaveQueueBox->setChecked(Settings.ReadBool(keys::SaveQueue, R::Preferences));
+    Host.SetSaveQueueOnExit(SaveQueueBox->isChecked());
+    SetText(NoopEdit, Settings.ReadString(keys::Noop, R::Preferences));
+    Host.SetNoopInterval(SecondsToMilliseconds(FieldInteger(Text(NoopEdit))));
+    PassiveBox->setChecked(Settings.ReadBool(keys::PassiveConnection, R::Preferences));
+    Session.Passive = PassiveBox->isChecked();
+    const int type = Settings.ReadInteger(keys::ProxyType, R::Preferences);
+    FirewallList->setCurrentIndex(type >= 0 && type < FirewallList->count() ? type : -1);
+    SetText(ProxyHostEdit, Settings.ReadString(keys::ProxyHost, R::Preferences));
+    SetText(ProxyPortEdit, Settings.ReadString(keys::ProxyPort, R::Preferences));
+    SetText(ProxyUserEdit, Settings.ReadString(keys::ProxyUsername, R::Preferences));
+    SetText(ProxyPasswordEdit, Settings.ReadString(keys::ProxyPassword, R::Preferences));
+    const int entry = FirewallList->currentIndex();
+    if (entry == 0) {
+        Session.ProxySettings = {};
+    } else if (entry > 0) {
+        TNetFtpProxySettings proxy;
+        proxy.ProxyType = FirewallEntries[static_cast<size_t>(entry)].Mode;
+        proxy.Host = Text(ProxyHostEdit);
+        proxy.Password = Text(ProxyPasswordEdit);
+        proxy.Port = FieldInteger(Text(ProxyPortEdit));
+        proxy.UserName = Text(ProxyUserEdit);
+        Session.ProxySettings = proxy;
+    }
+    OverwriteBox->setChecked(Settings.ReadBool(keys::OverwriteDownload, R::Preferences));
+    ResumeBox->setChecked(Settings.ReadBool(keys::ResumeDownloads, R::Preferences));
+}
+
+void TPreferencesForm::WriteSettings() {
+    Settings.WriteString(keys::ConnectionTimeout, Text(TimeoutEdit));
+    Settings.WriteString(keys::LogFile, Text(LogFileEdit));
+    Settings.WriteBool(keys::LogEventsToFile, LogToFileBox->isChecked());
+    Settings.WriteBool(keys::SaveQueue, SaveQueueBox->isChecked());
+    Host.SetSaveQueueOnExit(SaveQueueBox->isChecked());
+    Settings.WriteString(keys::Noop, Text(NoopEdit));
+    Settings.WriteBool(keys::PassiveConnection, PassiveBox->isChecked());
+    Settings.WriteInteger(keys::ProxyType, FirewallList->currentIndex());
+    Settings.WriteString(keys::ProxyHost, Text(ProxyHostEdit));
+    Settings.WriteString(keys::ProxyPort, Text(ProxyPortEdit));
+    Settings.WriteString(keys::ProxyUsername, Text(ProxyUserEdit));
+    Settings.WriteString(keys::ProxyPassword, Text(ProxyPasswordEdit));
+    Settings.WriteBool(keys::OverwriteDownload, OverwriteBox->isChecked());
+    Settings.WriteBool(keys::ResumeDownloads, ResumeBox->isChecked());
+}
+
+void TPreferencesForm::FormShow() {
+    ExtensionsList->clear();
+    for (const auto& line : LoadExtensionList(ExtensionFile))
+        ExtensionsList->addItem(QString::fromStdString(line));
+    ReadSettings();
+    LogFileEdit->setEnabled(LogToFileBox->isChecked());
+    Pages->setCurrentIndex(0);
+}
+
+bool TPreferencesForm::FormClose() {
+    bool closed = false;
+    Guarded([&] {
+        std::vector<std::string> lines;
+        for (int i = 0; i < ExtensionsList->count(); ++i)
+            lines.push_back(ExtensionsList->item(i)->text().toStdString());
+        SaveExtensionList(ExtensionFile, lines);
+        WriteSettings();
+        ReadSettings();
+        closed = true;
+    });
+    return closed;
+}
+
+void TPreferencesForm::TryClose() {
+    if (FormClose()) {
+        Closing = true;
+        accept();
+        Closing = false;
+    }
+}
+
+void TPreferencesForm::closeEvent(QCloseEvent* event) {
+    if (Closing || FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TPreferencesForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        TryClose(); // Cancel saves like OK
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TPreferencesForm::Execute() {
+    Guarded([this] { FormShow(); });
+    exec();
+}
+
+} // namespace lumatrove

@@ -1,0 +1,72 @@
+#pragma once
+// The Preferences window: edits the preference keys and the ASCII extension list, and pushes
+// what it reads into the session, the keep-alive timer and the queue-saving flag.
+
+#include "PreferencesHost.h"
+#include "SettingsKeys.h"
+#include "ftp/Session.h"
+
+#include <QDialog>
+#include <filesystem>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QTabWidget;
+class QWidget;
+
+namespace lumatrove {
+
+class TPreferencesForm : public QDialog {
+    Q_OBJECT
+public:
+    // The creator calls ReadSettings next, so the preferences are pushed before first use.
+    TPreferencesForm(QWidget* parent, std::filesystem::path settingsFile,
+                     std::filesystem::path extensionList, TNetFTP& session, TPreferencesHost& host);
+
+    void ReadSettings();
+    void WriteSettings();
+    // Opening: the extension list, ReadSettings, the log field's state, the "General" tab.
+    void FormShow();
+    // Closing by OK, Cancel or the close box: list and settings written, then read again.
+    // Returns false (the window stays open) when that failed; the failure was shown.
+    bool FormClose();
+
+    // Shows the window modally, with the opening and closing steps.
+    void Execute();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void UpdateFirewallFields();
+    void TryClose();
+
+    TSettings Settings;
+    std::filesystem::path ExtensionFile;
+    TNetFTP& Session;
+    TPreferencesHost& Host;
+
+    QTabWidget* Pages;
+    QLineEdit* TimeoutEdit;
+    QCheckBox* LogToFileBox;
+    QLineEdit* LogFileEdit;
+    QWidget* LogFileBrowse;
+    QCheckBox* SaveQueueBox;
+    QLineEdit* NoopEdit;
+    QCheckBox* PassiveBox;
+    QComboBox* FirewallList;
+    QLineEdit* ProxyHostEdit;
+    QLineEdit* ProxyPortEdit;
+    QLineEdit* ProxyUserEdit;
+    QLineEdit* ProxyPasswordEdit;
+    QCheckBox* OverwriteBox;
+    QCheckBox* ResumeBox;
+    QLineEdit* ExtensionEdit;
+    QListWidget* ExtensionsList;
+    bool Closing = false;
+};
+
+} // namespace lumatrove

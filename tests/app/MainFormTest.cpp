@@ -1,0 +1,325 @@
+#include "Window.h"
+#include "prefs/PreferencesFrm.h"
+#include "support/PyFtpServer.h"
+#include "support/ScriptedFtpPeer.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace lumatrove;
+using lumatrove::test::Window;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+struct Line {
+    std::string Text;
+    QColor Colour;
+};
+
+std::vector<Line> LogLines(const Window& w) {
+    std::vector<Line> lines;
+    for (int i = 0; i < w.Form->lbStatus->count(); ++i) {
+        auto* item = w.Form->lbStatus->item(i);
+        lines.push_back({item->text().toStdString(), item->data(Qt::UserRole + 2).value<QColor>()});
+    }
+    return lines;
+}
+
+Lines Column(QTreeWidget* list, int column) {
+    Lines texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts.push_back(list->topLevelItem(i)->text(column).toStdString());
+    return texts;
+}
+
+void ExpectConnectedState(const Window& w, bool connected) {
+    EXPECT_EQ(w.Form->ConnectAction->isEnabled(), !connected);
+    EXPECT_EQ(w.Form->DisconnectAction->isEnabled(), connected);
+    EXPECT_EQ(w.Form->HostName->isEnabled(), !connected);
+    EXPECT_EQ(w.Form->PortUp->isEnabled(), !connected);
+    EXPECT_EQ(w.Form->RefreshAction->isEnabled(), connected);
+    EXPECT_EQ(w.Form->TransferMenuItem->isEnabled(), connected);
+    EXPECT_EQ(w.Form->SendCommandItem->isEnabled(), connected);
+    for (auto* item : w.Form->RemoteMenu->actions())
+        EXPECT_EQ(item->isEnabled(), connected);
+}
+
+} // namespace
+
+TEST(MainForm, FirstStartWithoutASettingsFile) {
+    Window w;
+    EXPECT_EQ(w.Form->windowTitle().toStdString(), "Lumatrove");
+    EXPECT_EQ(w.Form->PortEdit->text().toStdString(), "21");
+    EXPECT_TRUE(w.Form->HostName->text().isEmpty() && w.Form->UserEdit->text().isEmpty() &&
+                w.Form->PasswordEdit->text().isEmpty());
+    EXPECT_EQ(w.Form->width(), 600);
+    EXPECT_EQ(w.Form->height(), 540);
+    EXPECT_FALSE(w.Form->isMaximized());
+    EXPECT_TRUE(w.Form->SaveQueueOnExit());
+    EXPECT_EQ(w.Form->FTPClient.ConnectTimeout, 30000);
+    EXPECT_EQ(w.Form->NoopTimer->interval(), 60000);
+    EXPECT_TRUE(w.Form->NoopTimer->isActive());
+    EXPECT_TRUE(w.Form->Timer1->isActive());
+    EXPECT_EQ(w.Form->BottomTabs->currentWidget(), w.Form->Queue);
+    EXPECT_EQ(w.Form->RemotePathBar->text().toStdString(), "Not connected");
+    EXPECT_FALSE(w.Form->ProgressBar->isVisible());
+    ExpectConnectedState(w, false);
+    EXPECT_TRUE(w.Prompts->Shown.empty());
+}
+
+TEST(MainForm, AnEmptyPortSettingShows21) {
+    Window w("[Setup]\r\nFTP Server=ftp.example.org\r\nPort=\r\nUser=bob\r\n");
+    EXPECT_EQ(w.Form->PortEdit->text().toStdString(), "21");
+    EXPECT_EQ(w.Form->HostName->text().toStdString(), "ftp.example.org");
+}
+
+TEST(MainForm, ConnectNeedsHostAndUser) {
+    Window w;
+    w.Form->HostName->setText("127.0.0.1");
+    w.Form->ConnectAction->trigger();
+    EXPECT_EQ(w.Prompts->Shown, Lines{"Information|Please provide FTP server and user name."});
+    EXPECT_EQ(w.Form->FTPClient.IOHandler(), nullptr) << "nothing was tried";
+
+    w.Form->UserEdit->setText("bob");
+    w.Form->PortEdit->clear();
+    w.Form->ConnectAction->trigger();
+    EXPECT_EQ(w.Prompts->Errors(), Lines{"'' is not a valid integer value."});
+}
+
+TEST(MainForm, SpinArrowsHaveNoBounds) {
+    Window w;
+    w.Form->PortEdit->setText("1");
+    w.Form->PortDown->click();
+    w.Form->PortDown->click();
+    EXPECT_EQ(w.Form->PortEdit->text().toStdString(), "-1");
+    w.Form->PortUp->click();
+    EXPECT_EQ(w.Form->PortEdit->text().toStdString(), "0");
+    EXPECT_EQ(w.Form->PortUp->autoRepeatDelay(), 400);
+    EXPECT_EQ(w.Form->PortUp->autoRepeatInterval(), 100);
+}
+
+TEST(MainForm, ConnectBrowseSortAndDisconnectAgainstARealServer) {
+    test::PyFtpServer server;
+    test::WriteBytes(server.Root() / "b.txt", std::string(2048, 'b'));
+    test::WriteBytes(server.Root() / "a.txt", std::string(10 * 1024, 'a'));
+    test::WriteBytes(server.Root() / "empty.txt", "");
+    std::filesystem::create_directory(server.Root() / "sub");
+    test::WriteBytes(server.Root() / "sub" / "inner.bin", std::string(5000, 'i'));
+
+    Window w;
+    w.Form->HostName->setText("127.0.0.1");
+    w.Form->PortEdit->setText(QString::number(server.Port()));
+    w.Form->UserEdit->setText(test::PyFtpServer::User);
+    w.Form->PasswordEdit->setText(test::PyFtpServer::Password);
+    w.Form->ConnectAction->trigger();
+    ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
+
+    const auto log = LogLines(w);
+    ASSERT_GE(log.size(), 6u);
+    EXPECT_EQ(log[0].Text, "Connecting to 127.0.0.1.");
+    EXPECT_EQ(log[0].Colour, logcolor::Black);
+    EXPECT_EQ(log[1].Text, "Connected.");
+    EXPECT_EQ(log[1].Colour, logcolor::Fuchsia);
+    EXPECT_EQ(log[2].Text.rfind("220", 0), 0u) << "the greeting";
+    EXPECT_EQ(log[2].Colour, logcolor::Blue);
+    EXPECT_EQ(log[3].Text.rfind("230", 0), 0u) << "the login reply";
+    EXPECT_EQ(log[3].Colour, logcolor::Green);
+    EXPECT_EQ(log.back().Text, "Connection established");
+    EXPECT_EQ(log.back().Colour, logcolor::Green);
+    EXPECT_EQ(w.Form->lbStatus->currentRow(), w.Form->lbStatus->count() - 1);
+    ExpectConnectedState(w, true);
+
+    // The server's order; sizes and kinds; the path bar.
+    auto* view = w.Form->FTPView;
+    Lines names = Column(view, 0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Lines{"a.txt", "b.txt", "empty.txt", "sub"}));
+    auto row = [&](const std::string& name) {
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            if (view->topLevelItem(i)->text(0).toStdString() == name)
+                return view->topLevelItem(i);
+        return static_cast<QTreeWidgetItem*>(nullptr);
+    };
+    EXPECT_EQ(row("a.txt")->text(1).toStdString(), "10 KB");
+    EXPECT_EQ(row("b.txt")->text(1).toStdString(), "2 KB");
+    EXPECT_EQ(row("empty.txt")->text(1).toStdString(), "0") << "an empty file shows as a folder";
+    EXPECT_EQ(row("sub")->text(1).toStdString(), "0");
+    EXPECT_FALSE(row("a.txt")->text(2).isEmpty());
+    EXPECT_EQ(w.Form->RemotePathBar->text().toStdString(), "/");
+
+    // Sorting: by size text (10 KB before 2 KB), reversed on the second click, name order
+    // after the next refresh.
+    view->header()->sectionClicked(1);
+    EXPECT_EQ(Column(view, 1), (Lines{"0", "0", "10 KB", "2 KB"}));
+    view->header()->sectionClicked(1);
+    EXPECT_EQ(Column(view, 1), (Lines{"2 KB", "10 KB", "0", "0"}));
+    w.Form->RefreshAction->trigger();
+    EXPECT_EQ(Column(view, 0), (Lines{"a.txt", "b.txt", "empty.txt", "sub"}));
+    EXPECT_EQ(row("a.txt")->text(1).toStdString(), "10 KB") << "each row keeps its own size";
+
+    // Copy of the selected rows.
+    row("b.txt")->setSelected(true);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              "Name\tSize\tDate/Time\t\r\nb.txt\t2 KB\t" + row("b.txt")->text(2).toStdString() +
+                  "\r\n");
+
+    // Into the folder, and up again; a zero-length file is not entered.
+    view->clearSelection();
+    row("empty.txt")->setSelected(true);
+    emit view->itemDoubleClicked(row("empty.txt"), 0);
+    EXPECT_EQ(w.Form->RemotePathBar->text().toStdString(), "/");
+    view->clearSelection();
+    row("sub")->setSelected(true);
+    emit view->itemDoubleClicked(row("sub"), 0);
+    EXPECT_EQ(w.Form->RemotePathBar->text().toStdString(), "/sub/");
+    EXPECT_EQ(Column(view, 0), Lines{"inner.bin"});
+    w.Form->findChild<QAction*>("DirectoryUpButton")->trigger();
+    EXPECT_EQ(w.Form->RemotePathBar->text().toStdString(), "/");
+
+    w.Form->DisconnectAction->trigger();
+    EXPECT_EQ(view->topLevelItemCount(), 0);
+    EXPECT_EQ(w.Form->RemotePathBar->text().toStdString(), "/") << "the bar keeps its text";
+    const auto after = LogLines(w);
+    EXPECT_EQ(after[after.size() - 2].Text, "Disconnecting.");
+    EXPECT_EQ(after.back().Text, "Disconnected.");
+    EXPECT_EQ(after.back().Colour, logcolor::Maroon);
+    ExpectConnectedState(w, false);
+    EXPECT_TRUE(w.Prompts->Errors().empty());
+}
+
+TEST(MainForm, ExitAsksWhenConnectedAndSavesNothingWhileClosingSaves) {
+    test::ScriptedFtpPeer peer;
+    peer.Send("220 ready")
+        .Expect("USER bob", "331 pw")
+        .Expect("PASS pw", "230 in")
+        .Expect("FEAT", "500 no")
+        .Expect("TYPE I", "200 ok")
+        .Expect("TYPE A", "200 ok")
+        .ExpectPasv()
+        .Expect("NLST", "150 here")
+        .DataSend("")
+        .Send("226 done")
+        .Expect("TYPE I", "200 ok")
+        .Expect("PWD", "257 \"/\"")
+        .Expect("SYST", "215 UNIX");
+    peer.Start();
+    Window w;
+    w.Form->FTPClient.Passive = true;
+    w.Form->HostName->setText("127.0.0.1");
+    w.Form->PortEdit->setText(QString::number(peer.Port()));
+    w.Form->UserEdit->setText("bob");
+    w.Form->PasswordEdit->setText("pw");
+    w.Form->ConnectAction->trigger();
+    ASSERT_TRUE(w.Form->FTPClient.IsConnected())
+        << (w.Prompts->Errors().empty() ? "" : w.Prompts->Errors().front());
+
+    w.Prompts->Answers = {TMsgAnswer::No, TMsgAnswer::Yes};
+    w.Form->findChild<QAction*>("ExitItem")->trigger();
+    w.Form->findChild<QAction*>("ExitItem")->trigger();
+    EXPECT_EQ(
+        w.Prompts->Shown,
+        (Lines{"Confirm|You are currently connected to the FTP server.\r\nDo you want to exit?",
+               "Confirm|You are currently connected to the FTP server.\r\nDo you want to exit?"}));
+    EXPECT_FALSE(std::filesystem::exists(w.Work / "queue.sav"));
+    EXPECT_FALSE(std::filesystem::exists(w.Program / "TarniFTP.ini"));
+
+    // Closing the window asks nothing and saves the queue and the window's keys in order.
+    w.Form->close();
+    EXPECT_EQ(w.Prompts->Shown.size(), 2u);
+    EXPECT_EQ(test::ReadBytes(w.Work / "queue.sav"), std::string("LVF\0\0", 5));
+    const std::string ini = w.Settings();
+    size_t at = 0;
+    for (const char* key : {"FTP Server=127.0.0.1", "Port=", "User=bob", "Password=pw", "LWidth=",
+                            "Position=", "Height=", "Width=", "Queue Height=", "Maximized=0"}) {
+        auto found = ini.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key;
+        at = found;
+    }
+}
+
+TEST(MainForm, ToggleMenusAndTheBottomPanel) {
+    Window w;
+    w.Form->findChild<QToolButton*>("CloseBottomButton")->click();
+    EXPECT_FALSE(w.Form->BottomPanel->isVisible());
+    EXPECT_FALSE(w.Form->LogQueueItem->isChecked());
+    w.Form->LogQueueItem->trigger();
+    EXPECT_TRUE(w.Form->BottomPanel->isVisible());
+    EXPECT_TRUE(w.Form->LogQueueItem->isChecked());
+    w.Form->ConnectToolbarItem->trigger();
+    EXPECT_FALSE(w.Form->ConnectBar->isVisible());
+    EXPECT_FALSE(w.Form->ConnectToolbarItem->isChecked());
+    w.Form->findChild<QAction*>("HelpItem")->trigger();
+    EXPECT_EQ(w.Prompts->Opened, Lines{"help:" + (w.Program / "TarniFTP.html").string()});
+}
+
+TEST(MainForm, KeepAliveZeroStopsTheTimerAndAFailingNoopIsShownOnce) {
+    Window quiet("[Preferences]\r\nNOOP=0\r\n");
+    EXPECT_FALSE(quiet.Form->NoopTimer->isActive());
+
+    test::ScriptedFtpPeer peer;
+    peer.Send("220 ready")
+        .Expect("USER bob", "230 in")
+        .Expect("FEAT", "500 no")
+        .Expect("TYPE I", "200 ok")
+        .Expect("TYPE A", "200 ok")
+        .ExpectPasv()
+        .Expect("NLST", "150 here")
+        .DataSend("")
+        .Send("226 done")
+        .Expect("TYPE I", "200 ok")
+        .Expect("PWD", "257 \"/\"")
+        .Expect("SYST", "215 UNIX")
+        .Send("421 Timeout.")
+        .Close();
+    peer.Start();
+    Window w;
+    w.Form->FTPClient.Passive = true;
+    w.Form->HostName->setText("127.0.0.1");
+    w.Form->PortEdit->setText(QString::number(peer.Port()));
+    w.Form->UserEdit->setText("bob");
+    w.Form->ConnectAction->trigger();
+    ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
+    ASSERT_TRUE(peer.WaitClosed());
+    for (int tick = 0; tick < 2; ++tick)
+        Guarded([&] { w.Form->NoopTimerTick(); });
+    EXPECT_EQ(w.Prompts->Errors(), Lines{"Connection Closed Gracefully."});
+    ExpectConnectedState(w, false);
+}
+
+TEST(MainForm, LoggingToAFileAndAnEmptyLogFileName) {
+    test::ScriptedFtpPeer peer;
+    peer.Send("220 ready").Stall();
+    peer.Start();
+    Window w("[Preferences]\r\nLog events to file=1\r\nLog file=\r\n");
+    w.Form->HostName->setText("127.0.0.1");
+    w.Form->PortEdit->setText(QString::number(peer.Port()));
+    w.Form->UserEdit->setText("bob");
+    w.Form->ConnectAction->trigger();
+    ASSERT_EQ(w.Prompts->Errors().size(), 1u);
+    EXPECT_EQ(w.Prompts->Errors().front().rfind("Cannot create file \"", 0), 0u);
+    EXPECT_FALSE(w.Form->FTPClient.IsConnected()) << "the connect was abandoned";
+
+    Window logged("[Preferences]\r\nLog events to file=1\r\n");
+    for (int i = 0; i < 50; ++i)
+        logged.Form->AddLogLine("line " + std::to_string(i), logcolor::Black);
+    std::string expected;
+    for (int i = 0; i < 50; ++i)
+        expected += "line " + std::to_string(i) + "\r\n";
+    EXPECT_EQ(test::ReadBytes(logged.Work / "FTPSession.log"), expected);
+}

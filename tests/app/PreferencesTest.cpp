@@ -1,0 +1,129 @@
+#include "Window.h"
+#include "prefs/PreferencesFrm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace lumatrove;
+using lumatrove::test::Window;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+TPreferencesForm& Prefs(const Window& w) {
+    return *w.Form->Preferences();
+}
+template <class T> T* Control(const Window& w, const char* name) {
+    auto* control = Prefs(w).findChild<T*>(name);
+    if (!control)
+        throw std::runtime_error(name);
+    return control;
+}
+
+// Opens the Preferences window, lets `edit` work on it, then presses `button`.
+void Edit(Window& w, const std::function<void()>& edit, const char* button = "CancelButton") {
+    QTimer::singleShot(0, [&w, edit, button] {
+        edit();
+        Control<QPushButton>(w, button)->click();
+        if (Prefs(w).isVisible()) // stayed open: close it for real for the test to go on
+            QTimer::singleShot(0, [&w] { Prefs(w).done(0); });
+    });
+    w.Form->findChild<QAction*>("PreferencesItem")->trigger();
+}
+
+} // namespace
+
+TEST(Preferences, DefaultsOfAFirstStart) {
+    Window w;
+    Edit(w, [&] {
+        EXPECT_EQ(Prefs(w).windowTitle().toStdString(), "Program Preferences");
+        EXPECT_EQ(Control<QLineEdit>(w, "TimeoutEdit")->text().toStdString(), "30");
+        EXPECT_EQ(Control<QLineEdit>(w, "NoopEdit")->text().toStdString(), "60");
+        EXPECT_FALSE(Control<QCheckBox>(w, "LogToFileBox")->isChecked());
+        EXPECT_FALSE(Control<QLineEdit>(w, "LogFileEdit")->isEnabled());
+        EXPECT_TRUE(Control<QCheckBox>(w, "SaveQueueBox")->isChecked());
+        EXPECT_FALSE(Control<QCheckBox>(w, "PassiveBox")->isChecked());
+        EXPECT_EQ(Control<QComboBox>(w, "FirewallList")->currentText().toStdString(), "No Proxies");
+        EXPECT_TRUE(Control<QCheckBox>(w, "OverwriteBox")->isChecked());
+        EXPECT_FALSE(Control<QCheckBox>(w, "ResumeBox")->isChecked());
+        EXPECT_EQ(Control<QListWidget>(w, "ExtensionsList")->count(), 2);
+        EXPECT_EQ(Control<QTabWidget>(w, "Pages")->currentIndex(), 0);
+    });
+    // Cancel saves like OK.
+    EXPECT_NE(w.Settings().find("Connection Timout=30"), std::string::npos);
+    EXPECT_EQ(test::ReadBytes(w.Program / "TarniFTPEXT.sav"), "htm\r\ntxt\r\n");
+}
+
+TEST(Preferences, EditsArePushedIntoTheLiveObjects) {
+    Window w;
+    Edit(
+        w,
+        [&] {
+            Control<QLineEdit>(w, "TimeoutEdit")->setText("7");
+            Control<QLineEdit>(w, "NoopEdit")->setText("0");
+            Control<QCheckBox>(w, "PassiveBox")->setChecked(true);
+            Control<QComboBox>(w, "FirewallList")->setCurrentIndex(4);
+            EXPECT_TRUE(Control<QLineEdit>(w, "ProxyHostEdit")->isEnabled());
+            Control<QLineEdit>(w, "ProxyHostEdit")->setText("fw.example.org");
+            Control<QLineEdit>(w, "ProxyPortEdit")->setText("2121");
+            Control<QCheckBox>(w, "ResumeBox")->click();
+            EXPECT_FALSE(Control<QCheckBox>(w, "OverwriteBox")->isChecked())
+                << "they exclude each other";
+            Control<QLineEdit>(w, "ExtensionEdit")->setText(" *.CSV ");
+            Control<QPushButton>(w, "AddButton")->click();
+            auto* list = Control<QListWidget>(w, "ExtensionsList");
+            list->setCurrentRow(1);
+            Control<QPushButton>(w, "RemoveButton")->click();
+        },
+        "OkButton");
+    EXPECT_EQ(w.Form->FTPClient.ConnectTimeout, 7000);
+    EXPECT_FALSE(w.Form->NoopTimer->isActive());
+    EXPECT_TRUE(w.Form->FTPClient.Passive);
+    EXPECT_EQ(w.Form->FTPClient.ProxySettings.ProxyType, TNetFtpProxyType::fpcmUserSite);
+    EXPECT_EQ(w.Form->FTPClient.ProxySettings.Host, "fw.example.org");
+    EXPECT_EQ(w.Form->FTPClient.ProxySettings.Port, 2121);
+    EXPECT_EQ(test::ReadBytes(w.Program / "TarniFTPEXT.sav"), "CSV\r\ntxt\r\n");
+    EXPECT_NE(w.Settings().find("Resume Downloads=1"), std::string::npos);
+}
+
+TEST(Preferences, FailurePaths) {
+    // An empty time-out at start-up: the integer error once, and start-up goes on.
+    Window start("[Preferences]\r\nConnection Timout=\r\n");
+    EXPECT_EQ(start.Prompts->Errors(), Lines{"'' is not a valid integer value."});
+    EXPECT_TRUE(start.Form->isVisible());
+
+    // "User:Pass " with an empty port: closing shows the error and the window stays open,
+    // with the file already written.
+    Window w;
+    bool stayedOpen = false;
+    Edit(w, [&] {
+        Control<QComboBox>(w, "FirewallList")->setCurrentIndex(5);
+        Control<QLineEdit>(w, "ProxyPortEdit")->clear();
+        Control<QPushButton>(w, "OkButton")->click();
+        stayedOpen = Prefs(w).isVisible();
+        Control<QComboBox>(w, "FirewallList")->setCurrentIndex(0);
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(w.Prompts->Errors(), Lines{"'' is not a valid integer value."});
+
+    // A stored type outside the list selects nothing and leaves the session's firewall alone.
+    Window odd("[Proxies]\r\nProxy Type=9\r\n");
+    EXPECT_EQ(odd.Form->FTPClient.ProxySettings.ProxyType, TNetFtpProxyType::fpcmNone);
+    Edit(odd, [&] { EXPECT_EQ(Control<QComboBox>(odd, "FirewallList")->currentIndex(), -1); });
+    EXPECT_NE(odd.Settings().find("Proxy Type=-1"), std::string::npos);
+
+    // A missing extension list: the failure is shown, the window is shown anyway.
+    Window missing;
+    std::filesystem::remove(missing.Program / "TarniFTPEXT.sav");
+    Edit(missing, [] {});
+    ASSERT_EQ(missing.Prompts->Errors().size(), 1u);
+    EXPECT_EQ(missing.Prompts->Errors().front().rfind("Cannot open file \"", 0), 0u);
+    EXPECT_TRUE(std::filesystem::exists(missing.Program / "TarniFTPEXT.sav"))
+        << "closing writes it";
+}

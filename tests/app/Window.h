@@ -1,0 +1,48 @@
+#pragma once
+// A main window over a temporary program folder and working folder, with scripted prompts.
+
+#include "ScriptedPrompts.h"
+#include "app/MainFrm.h"
+#include "support/TempFolder.h"
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+#include <unistd.h>
+
+namespace lumatrove::test {
+
+struct Window {
+    TempFolder Program;
+    TempFolder Work;
+    std::shared_ptr<ScriptedPrompts> Prompts = std::make_shared<ScriptedPrompts>();
+    std::unique_ptr<TMainForm> Form;
+    std::filesystem::path OldFolder = std::filesystem::current_path();
+
+    explicit Window(const std::string& settings = {}, bool show = true) {
+        if (!settings.empty())
+            WriteBytes(Program / "TarniFTP.ini", settings);
+        WriteBytes(Program / "TarniFTPEXT.sav", "htm\r\ntxt\r\n");
+        std::filesystem::current_path(Work.path());
+        SetAppPrompts(Prompts);
+        Form = std::make_unique<TMainForm>(TProgramPaths{Program.path(), Work / "queue.sav"});
+        Guarded([this] { Form->CreatePreferences(); });
+        if (show) {
+            Form->show();
+            QApplication::processEvents();
+        }
+    }
+    ~Window() {
+        Form.reset();
+        std::filesystem::current_path(OldFolder);
+    }
+    template <class T> T* Find(const char* name) const {
+        auto* widget = Form->findChild<T*>(name);
+        if (!widget)
+            throw std::runtime_error(std::string("no control named ") + name);
+        return widget;
+    }
+    std::string Settings() const { return ReadBytes(Program / "TarniFTP.ini"); }
+};
+
+} // namespace lumatrove::test
