@@ -11,6 +11,7 @@ bash "$root/scripts/build.sh" build-run -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTI
 
 mkdir -p "$home/sites"
 install -m 755 "$root/build-run/src/app/lumatrove" "$home/lumatrove"
+install -m 644 "$root/data/TarniFTP.html" "$home/TarniFTP.html"
 # A user's own extension list is never replaced.
 [[ -e "$home/TarniFTPEXT.sav" ]] || install -m 644 "$root/data/TarniFTPEXT.sav" "$home/"
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QThread>
+#include <QTimer>
 
 namespace lumatrove {
 
@@ -63,7 +64,15 @@ void TMainForm::AppendLogLine(const QString& text, const QColor& color) {
     auto* item = new QListWidgetItem(text, lbStatus);
     item->setData(ColourRole, color);
     lbStatus->setCurrentItem(item);
-    lbStatus->scrollToItem(item);
+    // Scrolling lays out every line again, so a burst of lines (a connect, a queue run)
+    // scrolls once, when the window next gets to it.
+    if (!LogScrollPending) {
+        LogScrollPending = true;
+        QTimer::singleShot(0, this, [this] {
+            LogScrollPending = false;
+            lbStatus->scrollToBottom();
+        });
+    }
 }
 
 } // namespace lumatrove

@@ -139,6 +139,7 @@ private:
     QTreeWidget* SortedList = nullptr;
     int SortedColumn = -1;
     std::vector<std::string> LogLines;
+    bool LogScrollPending = false;
     TSessionLogFile LogFile;
 
 public:

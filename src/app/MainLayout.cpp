@@ -137,9 +137,10 @@ void TMainForm::BuildToolbars() {
     FtpBar->addAction(TransferAction);
     FtpBar->addSeparator();
     FtpBar->addAction(RefreshAction);
+    // Icon-only buttons are known to screen readers by their hints.
     for (auto* bar : {ConnectBar, FtpBar})
         for (auto* action : bar->actions())
-            if (auto* button = bar->widgetForAction(action))
+            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
                 button->setAccessibleName(action->toolTip());
 }
 
@@ -233,7 +234,8 @@ void TMainForm::BuildWorkArea() {
     remoteBar->addAction(newFolder);
     remoteBar->addAction(remove);
     for (auto* action : remoteBar->actions())
-        remoteBar->widgetForAction(action)->setAccessibleName(action->toolTip());
+        if (auto* button = qobject_cast<QToolButton*>(remoteBar->widgetForAction(action)))
+            button->setAccessibleName(action->toolTip());
     r->addWidget(remoteBar);
     auto* view = new TDropTree(remote);
     FTPView = view;

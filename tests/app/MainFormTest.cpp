@@ -5,12 +5,14 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -322,4 +324,30 @@ TEST(MainForm, LoggingToAFileAndAnEmptyLogFileName) {
     for (int i = 0; i < 50; ++i)
         expected += "line " + std::to_string(i) + "\r\n";
     EXPECT_EQ(test::ReadBytes(logged.Work / "FTPSession.log"), expected);
+}
+
+TEST(MainForm, AboutBoxAndAccessibleNames) {
+    Window w;
+    std::string caption;
+    QSize size;
+    QTimer::singleShot(0, [&] {
+        auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(about, nullptr);
+        caption = about->windowTitle().toStdString();
+        size = about->size();
+        about->findChild<QPushButton*>("OkButton")->click();
+    });
+    w.Form->findChild<QAction*>("AboutItem")->trigger();
+    EXPECT_EQ(caption, "About");
+    EXPECT_EQ(size, QSize(298, 279));
+
+    EXPECT_EQ(w.Form->HostName->accessibleName().toStdString(), "Host");
+    EXPECT_EQ(w.Form->PasswordEdit->accessibleName().toStdString(), "Password");
+    for (const char* hint : {"Connect", "Disconnect", "Refresh FTP", "Directory Up",
+                             "Queue files for upload", "Browse for folder"}) {
+        bool found = false;
+        for (auto* widget : w.Form->findChildren<QWidget*>())
+            found = found || widget->accessibleName().toStdString() == hint;
+        EXPECT_TRUE(found) << hint;
+    }
 }
