@@ -351,3 +351,35 @@ TEST(MainForm, AboutBoxAndAccessibleNames) {
         EXPECT_TRUE(found) << hint;
     }
 }
+
+TEST(MainForm, DotEntriesOfTheNameListAreLeftOut) {
+    test::ScriptedFtpPeer peer;
+    peer.Send("220 ready")
+        .Expect("USER bob", "230 in")
+        .Expect("FEAT", "500 no")
+        .Expect("TYPE I", "200 ok")
+        .Expect("TYPE A", "200 ok")
+        .ExpectPasv()
+        .Expect("NLST", "150 here")
+        .DataSend(".\r\n..\r\n.hidden\r\n")
+        .Send("226 done")
+        .Expect("TYPE I", "200 ok")
+        .Expect("SIZE .hidden", "213 3000000000")
+        .Expect("MDTM .hidden", "550 no")
+        .Expect("PWD", "257 \"/pub\"")
+        .Expect("SYST", "215 UNIX");
+    peer.Start();
+    Window w;
+    w.Form->FTPClient.Passive = true;
+    w.Form->HostName->setText("127.0.0.1");
+    w.Form->PortEdit->setText(QString::number(peer.Port()));
+    w.Form->UserEdit->setText("bob");
+    w.Form->ConnectAction->trigger();
+    ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
+    EXPECT_EQ(Column(w.Form->FTPView, 0), Lines{".hidden"});
+    EXPECT_EQ(Column(w.Form->FTPView, 1), Lines{QString("%L1 KB").arg(2929688).toStdString()})
+        << "a size past 2 GiB is a file with its size";
+    EXPECT_EQ(w.Form->RemotePathBar->text().toStdString(), "/pub/");
+    for (const auto& m : peer.Mismatches())
+        ADD_FAILURE() << m;
+}
