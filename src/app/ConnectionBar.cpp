@@ -3,6 +3,9 @@
 #include "MainFrm.h"
 #include "prefs/PreferencesRules.h"
 #include "prefs/Prompts.h"
+#include "queue/SizeText.h"
+
+#include <QProgressBar>
 
 #include <QAction>
 #include <QLabel>
@@ -64,6 +67,26 @@ void TMainForm::BindSession() {
             reset();
         else
             QMetaObject::invokeMethod(this, reset, Qt::QueuedConnection);
+    };
+
+    // Progress of every transfer, queued or not, in the log and the status bar.
+    FTPClient.OnWorkBegin = [this](TNetComponent*, TWorkMode, int64_t maximum) {
+        AddLogLine("Transferring " + std::to_string(maximum), logcolor::Purple);
+    };
+    FTPClient.OnWork = [this](TNetComponent*, TWorkMode, int64_t count) {
+        const QString text = QString::fromStdString(
+            FormatGroupedNumber(static_cast<double>(count) / 1024.0,
+                                QLocale::system().groupSeparator().toStdString()) +
+            " KB transferred");
+        QMetaObject::invokeMethod(
+            this, [this, text] { StatusPanels[2]->setText(text); },
+            QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+    };
+    FTPClient.OnWorkEnd = [this](TNetComponent*, TWorkMode) {
+        QMetaObject::invokeMethod(
+            this, [this] { ProgressBar->hide(); },
+            QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+        AddLogLine("Transfer complete", logcolor::Purple);
     };
 
     connect(ConnectAction, &QAction::triggered, this,

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +79,40 @@ TMainForm::TMainForm(TProgramPaths paths, QWidget* parent)
     BuildMenus();
     BuildStatusBar();
     BindSession();
+    BindCommands();
+}
+
+std::unique_ptr<TTransferHost> MakeWindowTransferHost(TMainForm& form);
+
+void TMainForm::BindCommands() {
+    TransferHost = MakeWindowTransferHost(*this);
+    auto bind = [this](const char* name, void (TMainForm::*handler)()) {
+        for (auto* action : findChildren<QAction*>(name))
+            connect(action, &QAction::triggered, this,
+                    [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    };
+    bind("UploadButton", &TMainForm::UploadButtonClick);
+    bind("DownloadButton", &TMainForm::DownloadButtonClick);
+    bind("DeleteButton", &TMainForm::DeleteSelectedClick);
+    bind("RemoteDeleteItem", &TMainForm::DeleteSelectedClick);
+    bind("TransferButton", &TMainForm::TransferButtonClick);
+    bind("TransferMenuItem", &TMainForm::TransferButtonClick);
+    bind("TransferPopupItem", &TMainForm::TransferButtonClick);
+    bind("MoveUpItem", &TMainForm::MoveItemUp);
+    bind("MoveUpPopupItem", &TMainForm::MoveItemUp);
+    bind("MoveDownItem", &TMainForm::MoveItemDown);
+    bind("MoveDownPopupItem", &TMainForm::MoveItemDown);
+    bind("RemoveItem", &TMainForm::RemoveFromQueue);
+    bind("RemovePopupItem", &TMainForm::RemoveFromQueue);
+    bind("ClearQueueItem", &TMainForm::ClearEntireQueue);
+    bind("ClearQueuePopupItem", &TMainForm::ClearEntireQueue);
+    bind("ChangeDestinationItem", &TMainForm::ChangeDestinationPath);
+    bind("RemoteMakeDirItem", &TMainForm::MakeRemoteFolder);
+    bind("NewFolderButton", &TMainForm::MakeRemoteFolder);
+    bind("RemoteRenameItem", &TMainForm::RenameRemoteEntry);
+    bind("RemoteViewItem", &TMainForm::ViewRemoteFile);
+    bind("SendCommandItem", &TMainForm::SendFtpCommand);
+    bind("LocalMakeDirItem", &TMainForm::MakeLocalFolder);
 }
 
 TMainForm::~TMainForm() {
@@ -300,6 +335,19 @@ void TMainForm::WriteSettings() {
 }
 
 bool TMainForm::FormClose() {
+    if (Worker) {
+        // Stop the run where the saved queue still holds every entry not yet done, the one in
+        // progress included; wait for it with the window still answering, but not for ever.
+        Closing = true;
+        Worker->Stop();
+        QElapsedTimer waited;
+        waited.start();
+        while (Worker && !Worker->Finished() && waited.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QApplication::processEvents();
+        if (Worker && Worker->Finished())
+            RunEnded();
+    }
     bool closed = false;
     Guarded([&] {
         if (SaveQueueOnExitFlag)

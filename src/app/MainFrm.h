@@ -6,6 +6,7 @@
 #include "ftp/Session.h"
 #include "prefs/PreferencesHost.h"
 #include "queue/QueueEntry.h"
+#include "queue/TransferPUTGET.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -93,6 +94,28 @@ public:
 
     std::vector<QueueEntry> QueueRows() const;
     void SetQueueRows(const std::vector<QueueEntry>& rows);
+    void AppendQueueRow(const QueueEntry& entry);
+
+    // Queueing commands.
+    void UploadButtonClick();
+    void DownloadButtonClick();
+    void DeleteSelectedClick();
+    void MoveItemUp();
+    void MoveItemDown();
+    void RemoveFromQueue();
+    void ClearEntireQueue();
+    void ChangeDestinationPath();
+
+    // The transfer worker: one run at a time.
+    void TransferButtonClick();
+    bool RunActive() const { return Worker != nullptr; }
+
+    // Direct commands.
+    void MakeRemoteFolder();
+    void RenameRemoteEntry();
+    void ViewRemoteFile();
+    void SendFtpCommand();
+    void MakeLocalFolder();
 
     // The remote path bar's text: the current folder and "/", "Not connected" at first.
     std::string RemotePath() const;
@@ -130,7 +153,21 @@ private:
     void AppendLogLine(const QString& text, const QColor& color);
     void InstallLogDelegate();
 
+    friend class TWindowTransferHost;
+    void BindCommands();
+    void RunEnded();
+    void EnableTransferControls(bool enabled);
+    std::optional<TQueueHead> QueueHead() const;
+    void RemoveQueueRow(uint64_t id);
+    void MoveSelectedRows(int step);
+    QTreeWidgetItem* MakeQueueItem(const QueueEntry& entry, uint64_t id);
+    std::vector<QTreeWidgetItem*> SelectedRemoteRows() const;
+
     TProgramPaths ProgramPaths;
+    std::unique_ptr<TTransferHost> TransferHost;
+    std::unique_ptr<TTransferThread> Worker;
+    uint64_t NextQueueId = 1;
+    bool Closing = false;
     std::unique_ptr<TPreferencesForm> PreferencesForm;
     bool SaveQueueOnExitFlag = false;
     bool QueueRunActive = false;

@@ -24,6 +24,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace lumatrove {
 
@@ -50,6 +51,8 @@ template <class Base> class TDropTarget : public Base {
 public:
     using Base::Base;
     QWidget* AcceptFrom = nullptr; // null: any source
+    std::function<void()> OnDrop;
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override {
         if (!AcceptFrom || event->source() == AcceptFrom)
@@ -59,7 +62,13 @@ protected:
         if (!AcceptFrom || event->source() == AcceptFrom)
             event->acceptProposedAction();
     }
-    void dropEvent(QDropEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override {
+        if (AcceptFrom && event->source() != AcceptFrom)
+            return;
+        event->acceptProposedAction();
+        if (OnDrop)
+            Guarded(OnDrop);
+    }
 };
 using TDropTree = TDropTarget<QTreeWidget>;
 using TDropView = TDropTarget<QTreeView>;
@@ -261,6 +270,9 @@ void TMainForm::BuildWorkArea() {
     // The local list takes only what is dragged from the remote list.
     localList->setAcceptDrops(true);
     localList->AcceptFrom = FTPView;
+    localList->OnDrop = [this] { DownloadButtonClick(); };
+    // A drop on the remote list queues the local selection for upload, whatever was dragged.
+    view->OnDrop = [this] { UploadButtonClick(); };
 }
 
 void TMainForm::BuildBottomPanel() {
@@ -289,6 +301,7 @@ void TMainForm::BuildBottomPanel() {
     lbStatus->setAccessibleName("Log");
     BottomTabs->addTab(lbStatus, "Log Window");
     auto* queue = new TDropTree(BottomTabs);
+    queue->OnDrop = [this] { UploadButtonClick(); };
     Queue = queue;
     Queue->setObjectName("Queue");
     Queue->setAccessibleName("Queue");

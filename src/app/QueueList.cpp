@@ -1,4 +1,5 @@
-// The queue list shows the queue's rows in their order.
+// The queue list shows the queue's rows in their order; each row keeps its texts' exact bytes
+// and an identity that survives moving it.
 
 #include "AppIcons.h"
 #include "MainFrm.h"
@@ -10,43 +11,88 @@ namespace lumatrove {
 namespace {
 constexpr int ImageIndexRole = Qt::UserRole + 3;
 constexpr int BytesRole = Qt::UserRole + 4; // the texts' bytes, exactly as stored
+constexpr int IdRole = Qt::UserRole + 5;
+
+QString Stored(const std::string& bytes) {
+    return QString::fromLatin1(QByteArray::fromStdString(bytes).toBase64());
+}
+
+QueueEntry EntryOf(const QTreeWidgetItem* item) {
+    QueueEntry entry;
+    entry.ImageIndex = item->data(0, ImageIndexRole).toInt();
+    const QStringList texts = item->data(0, BytesRole).toStringList();
+    for (qsizetype c = 0; c < texts.size(); ++c) {
+        std::string bytes = QByteArray::fromBase64(texts[c].toLatin1()).toStdString();
+        if (c == 0)
+            entry.Caption = std::move(bytes);
+        else
+            entry.SubItems.push_back(std::move(bytes));
+    }
+    return entry;
+}
 } // namespace
+
+QTreeWidgetItem* TMainForm::MakeQueueItem(const QueueEntry& entry, uint64_t id) {
+    auto* item = new QTreeWidgetItem;
+    QStringList stored{Stored(entry.Caption)};
+    item->setText(0, QString::fromLocal8Bit(entry.Caption.c_str()));
+    for (size_t c = 0; c < entry.SubItems.size(); ++c) {
+        stored << Stored(entry.SubItems[c]);
+        item->setText(static_cast<int>(c + 1), QString::fromLocal8Bit(entry.SubItems[c].c_str()));
+    }
+    item->setData(0, BytesRole, stored);
+    item->setData(0, ImageIndexRole, entry.ImageIndex);
+    item->setData(0, IdRole, QVariant::fromValue<qulonglong>(id));
+    item->setIcon(0, QueueIcon(entry.ImageIndex));
+    return item;
+}
 
 std::vector<QueueEntry> TMainForm::QueueRows() const {
     std::vector<QueueEntry> rows;
-    for (int i = 0; i < Queue->topLevelItemCount(); ++i) {
-        const auto* item = Queue->topLevelItem(i);
-        QueueEntry entry;
-        entry.ImageIndex = item->data(0, ImageIndexRole).toInt();
-        const QStringList texts = item->data(0, BytesRole).toStringList();
-        const QList<QByteArray> bytes = [&] {
-            QList<QByteArray> out;
-            for (const auto& t : texts)
-                out.push_back(QByteArray::fromBase64(t.toLatin1()));
-            return out;
-        }();
-        entry.Caption = bytes.value(0).toStdString();
-        for (qsizetype c = 1; c < bytes.size(); ++c)
-            entry.SubItems.push_back(bytes[c].toStdString());
-        rows.push_back(std::move(entry));
-    }
+    for (int i = 0; i < Queue->topLevelItemCount(); ++i)
+        rows.push_back(EntryOf(Queue->topLevelItem(i)));
     return rows;
 }
 
 void TMainForm::SetQueueRows(const std::vector<QueueEntry>& rows) {
     Queue->clear();
-    for (const auto& row : rows) {
-        auto* item = new QTreeWidgetItem(Queue);
-        QStringList stored{QString::fromLatin1(QByteArray::fromStdString(row.Caption).toBase64())};
-        item->setText(0, QString::fromLocal8Bit(row.Caption.c_str()));
-        for (size_t c = 0; c < row.SubItems.size(); ++c) {
-            stored << QString::fromLatin1(QByteArray::fromStdString(row.SubItems[c]).toBase64());
-            item->setText(static_cast<int>(c + 1), QString::fromLocal8Bit(row.SubItems[c].c_str()));
+    for (const auto& row : rows)
+        AppendQueueRow(row);
+}
+
+void TMainForm::AppendQueueRow(const QueueEntry& entry) {
+    Queue->addTopLevelItem(MakeQueueItem(entry, NextQueueId++));
+}
+
+std::optional<TQueueHead> TMainForm::QueueHead() const {
+    if (Queue->topLevelItemCount() == 0)
+        return std::nullopt;
+    const auto* head = Queue->topLevelItem(0);
+    return TQueueHead{head->data(0, IdRole).toULongLong(), EntryOf(head)};
+}
+
+void TMainForm::RemoveQueueRow(uint64_t id) {
+    for (int i = 0; i < Queue->topLevelItemCount(); ++i)
+        if (Queue->topLevelItem(i)->data(0, IdRole).toULongLong() == id) {
+            delete Queue->takeTopLevelItem(i);
+            return;
         }
-        item->setData(0, BytesRole, stored);
-        item->setData(0, ImageIndexRole, row.ImageIndex);
-        item->setIcon(0, QueueIcon(row.ImageIndex));
+}
+
+void TMainForm::MoveSelectedRows(int step) {
+    // A copy goes to the new place, then the row leaves its old place; the copy keeps the
+    // row's identity but is neither selected nor current. Painting waits for both.
+    Queue->setUpdatesEnabled(false);
+    for (int i = Queue->topLevelItemCount() - 1; i >= 0; --i) {
+        auto* item = Queue->topLevelItem(i);
+        const int target = i + step;
+        if (!item->isSelected() || target < 0 || target >= Queue->topLevelItemCount())
+            continue;
+        auto* copy = MakeQueueItem(EntryOf(item), item->data(0, IdRole).toULongLong());
+        Queue->insertTopLevelItem(step < 0 ? target : target + 1, copy);
+        delete Queue->takeTopLevelItem(step < 0 ? i + 1 : i);
     }
+    Queue->setUpdatesEnabled(true);
 }
 
 } // namespace lumatrove

@@ -5,6 +5,8 @@
 #include "Session.h"
 #include "net/SimpleServer.h"
 
+#include <sys/socket.h>
+
 namespace lumatrove {
 
 namespace {
@@ -89,13 +91,44 @@ void TNetFTP::ReadFinalReply() {
     // 226 Closing data connection. 426/450: aborted, and one more reply follows.
     const int code = ReceiveReply({225, 226, 250, 426, 450});
     if (code == 426 || code == 450) {
+        Aborted = true;
         ReceiveReply({226, 225});
         ReportStatus(TNetStatus::ftpAborted, "Transfer aborted");
     }
 }
 
+void TNetFTP::RegisterDataSocketOf(TNetIOHandlerSocket* io) {
+    std::lock_guard hold(AbortLock);
+    DataSocket = io && io->Binding() ? io->Binding()->NativeHandle() : -1;
+}
+
+void TNetFTP::Abort() {
+    std::lock_guard hold(AbortLock);
+    if (DataSocket >= 0)
+        ::shutdown(DataSocket, SHUT_RDWR);
+    if (Socket && Socket->Binding() && Socket->Binding()->HandleAllocated())
+        ::shutdown(Socket->Binding()->NativeHandle(), SHUT_RDWR);
+}
+
+namespace {
+// Makes a data connection's socket known to Abort for as long as it is open.
+class TDataSocketRegistration {
+public:
+    TDataSocketRegistration(TNetFTP& session, TNetIOHandlerSocket& io) : Session(session) {
+        Session.RegisterDataSocketOf(io);
+    }
+    ~TDataSocketRegistration() { Session.RegisterDataSocketOf(); }
+    TDataSocketRegistration(const TDataSocketRegistration&) = delete;
+    TDataSocketRegistration& operator=(const TDataSocketRegistration&) = delete;
+
+private:
+    TNetFTP& Session;
+};
+} // namespace
+
 template <class Body> void TNetFTP::WithDataConnection(Body body) {
     RequireIOHandler();
+    Aborted = false;
     ReportStatus(TNetStatus::ftpTransfer, "Starting FTP transfer");
     try {
         body();
@@ -150,6 +183,7 @@ void TNetFTP::ReceiveOverData(const std::string& command, TNetStream& destinatio
             TNetIOHandlerStack io;
             TNetTCPClient client;
             ConnectPassive(client, io, port);
+            TDataSocketRegistration registered(*this, io);
             if (restart)
                 SendCommand(rest, 350);
             Handler->WriteLn(command);
@@ -162,6 +196,7 @@ void TNetFTP::ReceiveOverData(const std::string& command, TNetStream& destinatio
                 SendCommand(rest, 350);
             SendCommand(command, {125, 150, 154});
             AcceptActive(listener);
+            TDataSocketRegistration registered(*this, listener.Stack());
             listener.Stack().ReadStream(destination, -1, true);
         }
     });
@@ -176,6 +211,7 @@ void TNetFTP::SendOverData(const std::string& command, TNetStream& source, bool 
             TNetIOHandlerStack io;
             TNetTCPClient client;
             ConnectPassive(client, io, port);
+            TDataSocketRegistration registered(*this, io);
             ReceiveReply({110, 125, 150});
             try {
                 io.WriteStream(source, size);
@@ -187,6 +223,7 @@ void TNetFTP::SendOverData(const std::string& command, TNetStream& source, bool 
             AnnouncePort(listener);
             SendCommand(command, {125, 150});
             AcceptActive(listener);
+            TDataSocketRegistration registered(*this, listener.Stack());
             listener.Stack().WriteStream(source, size);
         }
     });

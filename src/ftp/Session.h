@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,15 @@ public:
                        bool details = false);
     std::vector<std::string> ListResult; // the last listing
 
+    // Stops whatever the session is doing from another thread: the control connection and
+    // the data connection of a transfer are shut down, so the operation in progress fails at
+    // once instead of running to its end. Safe to call from any thread.
+    void Abort();
+
+    // True when the server aborted the last transfer (426 or 450), which otherwise returns
+    // normally after the "Transfer aborted" status.
+    bool LastTransferAborted() const { return Aborted; }
+
     // The data connection of the transfer in progress, or null.
     TNetTCPConnection* DataChannel() const { return Data; }
     void ReceiveOverData(const std::string& command, TNetStream& destination, bool restart);
@@ -207,7 +217,16 @@ private:
     int DataConnectTimeout() const;
     template <class Body> void WithDataConnection(Body body);
 
+public:
+    // The data socket another thread may shut down (Abort); none when `io` is absent.
+    void RegisterDataSocketOf(TNetIOHandlerSocket* io = nullptr);
+    void RegisterDataSocketOf(TNetIOHandlerSocket& io) { RegisterDataSocketOf(&io); }
+
+private:
     TNetTCPConnection* Data = nullptr;
+    bool Aborted = false;
+    std::mutex AbortLock;
+    int DataSocket = -1;
     bool RestartProbed = false;
     bool RestartSupported = false;
 

@@ -4,6 +4,7 @@
 #include "Session.h"
 #include "net/FileErrors.h"
 
+#include <cerrno>
 #include <memory>
 #include <system_error>
 
@@ -63,6 +64,9 @@ void TNetFTP::Download(const std::string& remoteName, const std::filesystem::pat
 void TNetFTP::Upload(const std::filesystem::path& localFile, std::string remoteName, bool append) {
     if (remoteName.empty())
         remoteName = localFile.filename().string();
+    std::error_code ec;
+    if (!remoteName.empty() && std::filesystem::is_directory(localFile, ec))
+        throw EFOpenError(localFile, EISDIR); // a folder cannot be sent as a file
     auto file = OpenFile<EFOpenError>(localFile, TNetFileStream::TMode::OpenRead);
     if (remoteName.empty())
         throw ENetFTPUploadFileNameCanNotBeEmpty();

@@ -1,0 +1,144 @@
+#include "TransferPUTGET.h"
+
+#include "ftp/Errors.h"
+#include "net/Errors.h"
+#include "prefs/ExtensionList.h"
+#include "prefs/SettingsKeys.h"
+
+#include <system_error>
+
+namespace lumatrove {
+
+bool IsSafeLocalName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (unsigned char c : name)
+        if (c == '/' || c < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+void CheckSafeLocalName(const std::string& name) {
+    if (!IsSafeLocalName(name))
+        throw ENetException("The name \"" + name +
+                            "\" from the server cannot be used as a local file name; nothing "
+                            "was written.");
+}
+
+std::string ExtensionOf(const std::string& name) {
+    auto dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+bool IsAsciiExtension(const std::vector<std::string>& list, const std::string& extension) {
+    for (const auto& line : list)
+        if (line == extension)
+            return true;
+    return false;
+}
+
+TTransferThread::TTransferThread(TNetFTP& session, TTransferHost& host,
+                                 std::filesystem::path settingsFile,
+                                 std::filesystem::path extensionList)
+    : Session(session), Host(host), SettingsFile(std::move(settingsFile)),
+      ExtensionList(std::move(extensionList)) {}
+
+TTransferThread::~TTransferThread() {
+    Join();
+}
+
+void TTransferThread::Start() {
+    Worker = std::thread([this] { Run(); });
+}
+
+void TTransferThread::Stop() {
+    StopRequested = true;
+    Session.Abort();
+}
+
+void TTransferThread::Join() {
+    if (Worker.joinable())
+        Worker.join();
+}
+
+void TTransferThread::Run() {
+    try {
+        while (!StopRequested) {
+            auto head = Host.HeadEntry();
+            if (!head)
+                break;
+            if (!CarryOut(*head))
+                break;
+            // An aborted transfer (426, 450) returns normally: it is still not done.
+            const std::string method(head->Entry.Column(ColMethod));
+            if ((method == "PUT" || method == "GET") && Session.LastTransferAborted())
+                throw ENetException("The server aborted the transfer of \"" + head->Entry.Caption +
+                                    "\"; the entry stays in the queue.");
+            Host.RemoveEntry(head->Id);
+        }
+    } catch (const std::exception& e) {
+        if (!StopRequested)
+            Host.Log(e.what(), TLogColour::Red);
+    }
+    // Many servers refuse SIZE in ASCII mode: leave the session binary for the refresh.
+    try {
+        if (!StopRequested && Session.IsConnected())
+            Session.SetTransferType(TNetFtpTransferType::ftBinary);
+    } catch (const std::exception&) {
+    }
+    Done = true;
+    Host.RunEnded();
+}
+
+bool TTransferThread::CarryOut(const TQueueHead& head) {
+    const QueueEntry& entry = head.Entry;
+    const std::string name = entry.Caption;
+    const std::string method(entry.Column(ColMethod));
+    if (entry.SubItems.size() <= ColMethod)
+        throw ENetException("The queue entry \"" + name + "\" is incomplete.");
+    const std::string sourcePath = std::string(entry.Column(ColSource)) + name;
+    const std::string destinationPath = std::string(entry.Column(ColDestination)) + name;
+
+    Host.SetTransferControls(false);
+    if (Session.TestRestartSupport())
+        RestartSupported = true;
+    const auto extensions = LoadExtensionList(ExtensionList);
+    Session.SetTransferType(IsAsciiExtension(extensions, ExtensionOf(name))
+                                ? TNetFtpTransferType::ftASCII
+                                : TNetFtpTransferType::ftBinary);
+    Host.Log((Session.TransferType() == TNetFtpTransferType::ftBinary ? "Binary transmission for "
+                                                                      : "ASCII transmission for ") +
+                 sourcePath,
+             TLogColour::Green);
+    TSettings settings(SettingsFile);
+    const bool overwrite =
+        settings.ReadBool(keys::OverwriteDownload, TSettingsReader::TransferWorker);
+    const bool resume = settings.ReadBool(keys::ResumeDownloads, TSettingsReader::TransferWorker);
+
+    if (method == "PUT") {
+        Session.Upload(sourcePath, destinationPath, false);
+    } else if (method == "GET") {
+        CheckSafeLocalName(name);
+        std::error_code ec;
+        const bool exists =
+            std::filesystem::exists(std::filesystem::symlink_status(destinationPath, ec));
+        if (exists && !overwrite && !resume) {
+            if (!Host.AskOverwrite())
+                return false;
+            Session.Download(sourcePath, destinationPath, true, false);
+        } else if (overwrite) {
+            Session.Download(sourcePath, destinationPath, true, false);
+        } else if (resume && RestartSupported) {
+            Session.Download(sourcePath, destinationPath, false, true);
+        } else {
+            Session.Download(sourcePath, destinationPath, true, false);
+        }
+    } else if (method == "DEL") {
+        Session.DeleteRemoteFile(sourcePath);
+    } else if (method == "DDEL") {
+        Session.RemoveRemoteDir(sourcePath);
+    }
+    return true;
+}
+
+} // namespace lumatrove

@@ -1,0 +1,81 @@
+#pragma once
+// The transfer worker: carries out the queue from its head on a thread of its own, through
+// the one FTP session, and talks to the window only through TTransferHost.
+
+#include "QueueEntry.h"
+#include "ftp/Session.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lumatrove {
+
+enum class TLogColour { Green, Red };
+
+struct TQueueHead {
+    uint64_t Id; // the row's identity: edits during a run cannot make us remove another row
+    QueueEntry Entry;
+};
+
+// What the worker needs of the window. Every call is made on the worker's thread; the window
+// carries it out on its own thread (and waits for it where a result is returned).
+class TTransferHost {
+public:
+    virtual ~TTransferHost() = default;
+    virtual std::optional<TQueueHead> HeadEntry() = 0;
+    virtual void RemoveEntry(uint64_t id) = 0;
+    virtual void SetTransferControls(bool enabled) = 0;
+    virtual void Log(const std::string& text, TLogColour colour) = 0;
+    // "The destination file already exists. Overwrite?"; true for Yes.
+    virtual bool AskOverwrite() = 0;
+    // The run is over and the worker has let go of the session.
+    virtual void RunEnded() = 0;
+};
+
+// A name from the server may become a local file name only when it names one file in the
+// chosen folder: not empty, not "." or "..", no "/", no NUL and no control character.
+bool IsSafeLocalName(const std::string& name);
+// Throws ENetException with a clear message when IsSafeLocalName is false.
+void CheckSafeLocalName(const std::string& name);
+
+// The text after the last "." of a name, or the whole name.
+std::string ExtensionOf(const std::string& name);
+// True when a line of the list equals the extension exactly, letter case included.
+bool IsAsciiExtension(const std::vector<std::string>& list, const std::string& extension);
+
+class TTransferThread {
+public:
+    TTransferThread(TNetFTP& session, TTransferHost& host, std::filesystem::path settingsFile,
+                    std::filesystem::path extensionList);
+    ~TTransferThread();
+    TTransferThread(const TTransferThread&) = delete;
+    TTransferThread& operator=(const TTransferThread&) = delete;
+
+    void Start();
+    // Asks the run to stop before its next entry and cuts the session's current operation
+    // short; the entry in progress stays queued.
+    void Stop();
+    bool Finished() const { return Done; }
+    void Join();
+
+private:
+    void Run();
+    // False when the run must end (the user's No).
+    bool CarryOut(const TQueueHead& head);
+
+    TNetFTP& Session;
+    TTransferHost& Host;
+    std::filesystem::path SettingsFile;
+    std::filesystem::path ExtensionList;
+    std::thread Worker;
+    std::atomic<bool> StopRequested{false};
+    std::atomic<bool> Done{false};
+    bool RestartSupported = false;
+};
+
+} // namespace lumatrove
