@@ -4,6 +4,7 @@
 #include "prefs/Prompts.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,16 @@ public:
     std::deque<std::pair<bool, std::string>> QueryAnswers;
     std::deque<std::pair<bool, std::string>> Folders;
     std::vector<std::string> Opened;
+    std::function<void()> OnMessage; // runs inside the next message, before it is answered
 
     TMsgAnswer Message(const std::string& caption, const std::string& text, TMsgIcon,
                        TMsgButtons buttons) override {
         Shown.push_back(caption + "|" + text);
+        if (OnMessage) {
+            auto run = std::move(OnMessage);
+            OnMessage = nullptr;
+            run();
+        }
         if (Answers.empty())
             return buttons == TMsgButtons::YesNo ? TMsgAnswer::Yes : TMsgAnswer::Ok;
         auto answer = Answers.front();

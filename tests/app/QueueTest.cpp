@@ -1,0 +1,480 @@
+#include "Window.h"
+#include "queue/QueueFile.h"
+#include "support/PyFtpServer.h"
+#include "support/ScriptedFtpPeer.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace lumatrove;
+using lumatrove::test::Window;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+struct ServerWindow {
+    test::PyFtpServer Server;
+    Window W;
+    explicit ServerWindow(const std::string& settings = {}) : W(settings) {
+        W.Form->HostName->setText("127.0.0.1");
+        W.Form->PortEdit->setText(QString::number(Server.Port()));
+        W.Form->UserEdit->setText(test::PyFtpServer::User);
+        W.Form->PasswordEdit->setText(test::PyFtpServer::Password);
+        W.Form->ConnectAction->trigger();
+        EXPECT_TRUE(W.Prompts->Errors().empty()) << W.Prompts->Errors().front();
+        W.Form->SetLocalRoot(W.Work.path().string());
+    }
+    TMainForm& Form() { return *W.Form; }
+    std::string Local() const { return W.Work.path().string() + "/"; }
+};
+
+void WaitForRun(TMainForm& form) {
+    QElapsedTimer waited;
+    waited.start();
+    while (form.RunActive() && waited.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(form.RunActive()) << "the run did not end";
+}
+
+void RunQueue(TMainForm& form) {
+    form.findChild<QAction*>("TransferButton")->trigger();
+    WaitForRun(form);
+}
+
+std::vector<std::pair<std::string, QColor>> LogSince(const TMainForm& form, int from) {
+    std::vector<std::pair<std::string, QColor>> lines;
+    for (int i = from; i < form.lbStatus->count(); ++i)
+        lines.emplace_back(form.lbStatus->item(i)->text().toStdString(),
+                           form.lbStatus->item(i)->data(Qt::UserRole + 2).value<QColor>());
+    return lines;
+}
+
+Lines Names(const TMainForm& form) {
+    Lines names;
+    for (const auto& row : form.QueueRows())
+        names.push_back(row.Caption);
+    return names;
+}
+
+Lines RedLines(const TMainForm& form) {
+    Lines red;
+    for (const auto& [text, colour] : LogSince(form, 0))
+        if (colour == logcolor::Red)
+            red.push_back(text);
+    return red;
+}
+
+} // namespace
+
+TEST(QueueRun, UploadsThreeFilesAndEmptiesTheQueueFromTheTop) {
+    ServerWindow s;
+    for (const char* name : {"a.bin", "b.bin", "c.bin"})
+        test::WriteBytes(s.W.Work / name, std::string(3000, name[0]));
+    for (const char* name : {"a.bin", "b.bin", "c.bin"})
+        s.Form().AppendQueueRow(MakeQueueEntry("PUT", name, "3 KB", s.Local(), "/", "127.0.0.1"));
+    const int from = s.Form().lbStatus->count();
+    RunQueue(s.Form());
+    for (const char* name : {"a.bin", "b.bin", "c.bin"})
+        EXPECT_EQ(test::ReadBytes(s.Server.Root() / name), std::string(3000, name[0]));
+    EXPECT_TRUE(s.Form().QueueRows().empty());
+    Lines transmissions;
+    int refreshes = 0;
+    for (const auto& [text, colour] : LogSince(s.Form(), from)) {
+        if (text.rfind("Binary transmission for ", 0) == 0)
+            transmissions.push_back(text);
+        refreshes += text == "Transferring 0"; // only the refresh's listing reads
+    }
+    EXPECT_EQ(transmissions, (Lines{"Binary transmission for " + s.Local() + "a.bin",
+                                    "Binary transmission for " + s.Local() + "b.bin",
+                                    "Binary transmission for " + s.Local() + "c.bin"}));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(s.Form().FTPView->topLevelItemCount(), 3);
+    EXPECT_TRUE(s.Form().TransferAction->isEnabled());
+    EXPECT_TRUE(RedLines(s.Form()).empty());
+}
+
+TEST(QueueRun, LogOrderOfABinaryDownload) {
+    ServerWindow s;
+    std::filesystem::create_directory(s.Server.Root() / "pub");
+    test::WriteBytes(s.Server.Root() / "pub" / "a.txt", "hello");
+    test::WriteBytes(s.W.Program / "TarniFTPEXT.sav", "htm\r\n");
+    s.Form().AppendQueueRow(MakeQueueEntry("GET", "a.txt", "1 KB", "/pub/", s.Local(), "h"));
+    const int from = s.Form().lbStatus->count();
+    RunQueue(s.Form());
+    auto log = LogSince(s.Form(), from);
+    ASSERT_GE(log.size(), 5u);
+    log.resize(5);
+    const decltype(log) expected{{"Binary transmission for /pub/a.txt", logcolor::Green},
+                                 {"Starting FTP transfer", logcolor::Blue},
+                                 {"Transferring 0", logcolor::Purple},
+                                 {"Transfer complete", logcolor::Purple},
+                                 {"Transfer complete", logcolor::Green}};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(test::ReadBytes(s.W.Work / "a.txt"), "hello");
+}
+
+TEST(QueueRun, OverwriteQuestionAndResume) {
+    ServerWindow s;
+    test::WriteBytes(s.Server.Root() / "a.txt", std::string(3000, 'n'));
+    test::WriteBytes(s.W.Work / "a.txt", "old");
+    for (const char* name : {"a.txt", "b.txt"})
+        s.Form().AppendQueueRow(MakeQueueEntry("GET", name, "3 KB", "/", s.Local(), "h"));
+    s.W.Prompts->Answers = {TMsgAnswer::No};
+    RunQueue(s.Form());
+    EXPECT_EQ(s.W.Prompts->Shown, Lines{"Confirm|The destination file already exists. Overwrite?"});
+    EXPECT_EQ(Names(s.Form()), (Lines{"a.txt", "b.txt"})) << "No leaves it and those behind it";
+    EXPECT_EQ(test::ReadBytes(s.W.Work / "a.txt"), "old");
+    EXPECT_TRUE(s.Form().TransferAction->isEnabled());
+
+    s.W.Prompts->Answers = {TMsgAnswer::Yes};
+    s.Form().Queue->topLevelItem(1)->setSelected(true);
+    s.Form().RemoveFromQueue();
+    RunQueue(s.Form());
+    EXPECT_EQ(test::ReadBytes(s.W.Work / "a.txt"), std::string(3000, 'n'));
+    EXPECT_TRUE(s.Form().QueueRows().empty());
+
+    // Resume: a 1000-byte local file is continued after REST 1000.
+    test::WriteBytes(s.W.Program / "TarniFTP.ini", "[Transfer]\r\nResume Downloads=1\r\n");
+    const std::string full = std::string(1000, 'x') + std::string(500, 'y');
+    test::WriteBytes(s.Server.Root() / "r.bin", full);
+    test::WriteBytes(s.W.Work / "r.bin", std::string(1000, 'x'));
+    s.Form().AppendQueueRow(MakeQueueEntry("GET", "r.bin", "2 KB", "/", s.Local(), "h"));
+    RunQueue(s.Form());
+    EXPECT_EQ(test::ReadBytes(s.W.Work / "r.bin"), full);
+    EXPECT_EQ(s.W.Prompts->Shown.size(), 2u) << "no question when resuming";
+}
+
+TEST(QueueRun, TransferTypeByExtensionAndSizesAfterAnAsciiRun) {
+    ServerWindow s;
+    test::WriteBytes(s.W.Program / "TarniFTPEXT.sav", "README\r\ntxt\r\n");
+    test::WriteBytes(s.W.Work / "README", "read me\n");
+    test::WriteBytes(s.W.Work / "a.TXT", "upper\n");
+    s.Form().AppendQueueRow(MakeQueueEntry("PUT", "README", "1 KB", s.Local(), "/", "h"));
+    s.Form().AppendQueueRow(MakeQueueEntry("PUT", "a.TXT", "1 KB", s.Local(), "/", "h"));
+    const int from = s.Form().lbStatus->count();
+    RunQueue(s.Form());
+    Lines lines;
+    for (const auto& [text, colour] : LogSince(s.Form(), from))
+        if (text.find("transmission for") != std::string::npos)
+            lines.push_back(text);
+    EXPECT_EQ(lines, (Lines{"ASCII transmission for " + s.Local() + "README",
+                            "Binary transmission for " + s.Local() + "a.TXT"}));
+    // The run ends in binary, so the refresh still gets the sizes (pyftpdlib refuses SIZE in
+    // ASCII mode): files stay files.
+    for (int i = 0; i < s.Form().FTPView->topLevelItemCount(); ++i)
+        EXPECT_EQ(s.Form().FTPView->topLevelItem(i)->text(1).toStdString(), "1 KB");
+}
+
+TEST(QueueRun, FailuresKeepTheEntryAtTheHeadAndSaySo) {
+    ServerWindow s;
+    std::filesystem::create_directory(s.W.Work / "folder");
+    std::filesystem::create_directory(s.Server.Root() / "full");
+    test::WriteBytes(s.Server.Root() / "full" / "x", "x");
+    struct {
+        QueueEntry Entry;
+        const char* Red; // start of the red line
+    } const cases[] = {
+        {MakeQueueEntry("PUT", "folder", "0 KB", s.Local(), "/", "h"), "Cannot open file"},
+        {MakeQueueEntry("DDEL", "full", " KB", "/", "---", "h"), "Directory not empty"},
+        {MakeQueueEntry("GET", "../escape.txt", "1 KB", "/", s.Local(), "h"), "The name"},
+        {MakeQueueEntry("GET", "a/b", "1 KB", "/", s.Local(), "h"), "The name"},
+    };
+    for (const auto& c : cases) {
+        s.Form().SetQueueRows({c.Entry, MakeQueueEntry("DEL", "behind", " KB", "/", "---", "h")});
+        const size_t before = RedLines(s.Form()).size();
+        RunQueue(s.Form());
+        EXPECT_EQ(Names(s.Form()), (Lines{c.Entry.Caption, "behind"})) << c.Entry.Caption;
+        const Lines red = RedLines(s.Form());
+        ASSERT_EQ(red.size(), before + 1) << c.Entry.Caption;
+        EXPECT_NE(red.back().find(c.Red), std::string::npos) << red.back();
+    }
+    EXPECT_FALSE(std::filesystem::exists(s.W.Work.path().parent_path() / "escape.txt"));
+
+    // A missing extension list ends the run at its first entry, before anything is sent.
+    std::filesystem::remove(s.W.Program / "TarniFTPEXT.sav");
+    s.Form().SetQueueRows({MakeQueueEntry("DEL", "x", " KB", "/full/", "---", "h")});
+    RunQueue(s.Form());
+    EXPECT_EQ(Names(s.Form()), Lines{"x"});
+    EXPECT_TRUE(std::filesystem::exists(s.Server.Root() / "full" / "x"));
+    EXPECT_NE(RedLines(s.Form()).back().find("Cannot open file"), std::string::npos);
+
+    // An empty list sends everything binary.
+    test::WriteBytes(s.W.Program / "TarniFTPEXT.sav", "");
+    RunQueue(s.Form());
+    EXPECT_TRUE(s.Form().QueueRows().empty());
+    EXPECT_FALSE(std::filesystem::exists(s.Server.Root() / "full" / "x"));
+}
+
+TEST(QueueRun, ProbeBeforeTheFirstEntryAndUnknownMethodsSendNothing) {
+    test::ScriptedFtpPeer peer;
+    peer.Send("220 ready")
+        .Expect("USER bob", "230 in")
+        .Expect("FEAT", "500 no")
+        .Expect("TYPE I", "200 ok")
+        .Expect("TYPE A", "200 ok")
+        .ExpectPasv()
+        .Expect("NLST", "150 here")
+        .DataSend("")
+        .Send("226 done")
+        .Expect("TYPE I", "200 ok")
+        .Expect("PWD", "257 \"/\"")
+        .Expect("SYST", "215 UNIX")
+        .Expect("REST 1", "350 ok")
+        .Expect("REST 0", "350 ok")
+        .Expect("TYPE A", "200 ok")
+        .ExpectPasv()
+        .Expect("NLST", "150 here")
+        .DataSend("")
+        .Send("226 done")
+        .Expect("TYPE I", "200 ok")
+        .Expect("PWD", "257 \"/\"");
+    peer.Start();
+    Window w;
+    w.Form->FTPClient.Passive = true;
+    w.Form->HostName->setText("127.0.0.1");
+    w.Form->PortEdit->setText(QString::number(peer.Port()));
+    w.Form->UserEdit->setText("bob");
+    w.Form->ConnectAction->trigger();
+    w.Form->AppendQueueRow(MakeQueueEntry("MOVE", "x", " KB", "/", "---", "h"));
+    RunQueue(*w.Form);
+    EXPECT_TRUE(w.Form->QueueRows().empty());
+    for (const auto& m : peer.Mismatches())
+        ADD_FAILURE() << m;
+    EXPECT_EQ(peer.Received().size(), 16u) << "REST 1, REST 0, then only the refresh";
+}
+
+TEST(QueueRun, EntriesAddedOrMovedDuringARunAreHandledByIdentity) {
+    ServerWindow s;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        test::WriteBytes(s.Server.Root() / name, name);
+    test::WriteBytes(s.W.Work / "a.txt", "old");
+    s.Form().AppendQueueRow(MakeQueueEntry("GET", "a.txt", "1 KB", "/", s.Local(), "h"));
+    s.Form().AppendQueueRow(MakeQueueEntry("GET", "b.txt", "1 KB", "/", s.Local(), "h"));
+    // While the worker waits for the answer about a.txt, the user moves a.txt below b.txt
+    // and queues c.txt: a.txt is removed when done (not b.txt), and c.txt runs as well.
+    s.W.Prompts->OnMessage = [&] {
+        s.Form().Queue->topLevelItem(0)->setSelected(true);
+        s.Form().MoveItemDown();
+        s.Form().AppendQueueRow(MakeQueueEntry("GET", "c.txt", "1 KB", "/", s.Local(), "h"));
+    };
+    s.W.Prompts->Answers = {TMsgAnswer::Yes};
+    RunQueue(s.Form());
+    EXPECT_TRUE(s.Form().QueueRows().empty());
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_EQ(test::ReadBytes(s.W.Work / name), name);
+}
+
+TEST(QueueRun, ClosingTheWindowDuringARunKeepsTheUnfinishedEntries) {
+    test::ScriptedFtpPeer peer;
+    peer.Send("220 ready")
+        .Expect("USER bob", "230 in")
+        .Expect("FEAT", "500 no")
+        .Expect("TYPE I", "200 ok")
+        .Expect("TYPE A", "200 ok")
+        .ExpectPasv()
+        .Expect("NLST", "150 here")
+        .DataSend("")
+        .Send("226 done")
+        .Expect("TYPE I", "200 ok")
+        .Expect("PWD", "257 \"/\"")
+        .Expect("SYST", "215 UNIX")
+        .Expect("REST 1", "350 ok")
+        .Expect("REST 0", "350 ok")
+        .ExpectPasv()
+        .Expect("RETR /big.bin", "150 here")
+        .DataStall();
+    peer.Start();
+    Window w;
+    w.Form->FTPClient.Passive = true;
+    w.Form->HostName->setText("127.0.0.1");
+    w.Form->PortEdit->setText(QString::number(peer.Port()));
+    w.Form->UserEdit->setText("bob");
+    w.Form->ConnectAction->trigger();
+    const std::string local = w.Work.path().string() + "/";
+    w.Form->AppendQueueRow(MakeQueueEntry("GET", "big.bin", "1 KB", "/", local, "h"));
+    w.Form->AppendQueueRow(MakeQueueEntry("GET", "next.bin", "1 KB", "/", local, "h"));
+    w.Form->findChild<QAction*>("TransferButton")->trigger();
+    QElapsedTimer waited;
+    waited.start();
+    while (peer.Received().size() < 16 && waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(peer.Received().back(), "RETR /big.bin");
+    waited.restart();
+    w.Form->close();
+    EXPECT_LT(waited.elapsed(), 5000) << "closing does not hang";
+    std::vector<QueueEntry> saved;
+    LoadQueue(saved, w.Work / "queue.sav");
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].Caption, "big.bin");
+}
+
+namespace {
+void SelectLocal(ServerWindow& s, const Lines& names) {
+    auto* model = s.Form().LocalModel;
+    auto* view = s.Form().LocalList;
+    QElapsedTimer waited;
+    waited.start();
+    const QModelIndex root = view->rootIndex();
+    while (model->rowCount(root) < static_cast<int>(names.size()) && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    view->clearSelection();
+    for (const auto& name : names) {
+        QModelIndex index = model->index((s.W.Work / name).string().c_str());
+        view->selectionModel()->select(index,
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+void SelectRemote(ServerWindow& s, const Lines& names) {
+    auto* view = s.Form().FTPView;
+    view->clearSelection();
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        for (const auto& name : names)
+            if (view->topLevelItem(i)->text(0).toStdString() == name)
+                view->topLevelItem(i)->setSelected(true);
+}
+
+Lines Column(const TMainForm& form, size_t column) {
+    Lines texts;
+    for (const auto& row : form.QueueRows())
+        texts.emplace_back(row.Column(column));
+    return texts;
+}
+} // namespace
+
+TEST(QueueCommands, QueueingIsLastToFirstWithTheRightTexts) {
+    ServerWindow s;
+    for (const char* name : {"A.bin", "B.bin", "C.bin"})
+        test::WriteBytes(s.W.Work / name, std::string(1536, 'x'));
+    SelectLocal(s, {"A.bin", "B.bin", "C.bin"});
+    s.Form().UploadAction->trigger();
+    EXPECT_EQ(Names(s.Form()), (Lines{"C.bin", "B.bin", "A.bin"}));
+    EXPECT_EQ(Column(s.Form(), ColSource), Lines(3, s.Local()));
+    EXPECT_EQ(Column(s.Form(), ColDestination), Lines(3, "/"));
+    EXPECT_EQ(Column(s.Form(), ColSize), Lines(3, "2 KB"));
+    EXPECT_EQ(s.Form().QueueRows().front().ImageIndex, 12);
+
+    test::WriteBytes(s.Server.Root() / "file.txt", std::string(2048, 'f'));
+    test::WriteBytes(s.Server.Root() / "zero.txt", "");
+    std::filesystem::create_directory(s.Server.Root() / "dir");
+    s.Form().RefreshAction->trigger();
+    s.Form().SetQueueRows({});
+    SelectRemote(s, {"file.txt", "zero.txt", "dir"});
+    s.Form().findChild<QAction*>("DeleteButton")->trigger();
+    SelectRemote(s, {"file.txt"});
+    s.Form().DownloadAction->trigger();
+    const auto rows = s.Form().QueueRows();
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string method(rows[i].Column(ColMethod));
+        const std::string size(rows[i].Column(ColSize));
+        if (rows[i].Caption == "dir") {
+            EXPECT_EQ(method, "DDEL");
+            EXPECT_EQ(size, " KB");
+        } else if (rows[i].Caption == "zero.txt") {
+            EXPECT_EQ(method, "DEL");
+            EXPECT_EQ(size, " KB");
+        } else {
+            EXPECT_EQ(size, "2 KB");
+        }
+        EXPECT_EQ(rows[i].Column(ColDestination), "---");
+        EXPECT_EQ(rows[i].ImageIndex, 11);
+    }
+    EXPECT_EQ(rows[3].Column(ColMethod), "GET");
+    EXPECT_EQ(rows[3].Column(ColDestination), s.Local());
+    EXPECT_EQ(rows[3].ImageIndex, 13);
+}
+
+TEST(QueueCommands, MovingRemovingClearingAndChangingDestinations) {
+    Window w;
+    auto row = [](const char* method, const char* name, const char* dest) {
+        return MakeQueueEntry(method, name, "1 KB", "/src/", dest, "h");
+    };
+    auto select = [&](std::initializer_list<int> rows) {
+        w.Form->Queue->clearSelection();
+        for (int r : rows)
+            w.Form->Queue->topLevelItem(r)->setSelected(true);
+    };
+    w.Form->SetQueueRows({row("PUT", "a", "/"), row("GET", "b", "/tmp/"), row("DEL", "c", "---"),
+                          row("PUT", "d", "/")});
+    select({0});
+    w.Form->MoveItemUp();
+    select({3});
+    w.Form->MoveItemDown();
+    EXPECT_EQ(Names(*w.Form), (Lines{"a", "b", "c", "d"})) << "head and tail stay";
+
+    select({1, 2});
+    w.Form->MoveItemUp();
+    EXPECT_EQ(Names(*w.Form), (Lines{"a", "c", "b", "d"})) << "the lower one moves above";
+    EXPECT_TRUE(w.Form->Queue->topLevelItem(2)->isSelected()) << "the upper one stays selected";
+    EXPECT_FALSE(w.Form->Queue->topLevelItem(1)->isSelected()) << "the moved copy is not";
+    select({1, 2});
+    w.Form->MoveItemDown();
+    EXPECT_EQ(Names(*w.Form), (Lines{"a", "d", "c", "b"})) << "both move, keeping their order";
+
+    w.Form->SetQueueRows({row("PUT", "a", "/"), row("GET", "b", "/tmp/"), row("DEL", "c", "---")});
+    w.Prompts->QueryAnswers = {{true, "/data"}, {true, "/home/me"}, {true, "/pub"}};
+    select({0, 1, 2});
+    w.Form->ChangeDestinationPath();
+    EXPECT_EQ(w.Prompts->Shown, (Lines{"New Destination Path|Destination path:|---",
+                                       "New Destination Path|Destination path:|/tmp/",
+                                       "New Destination Path|Destination path:|/"}));
+    EXPECT_EQ(Column(*w.Form, ColDestination), (Lines{"/pub/", "/home/me/", "---"}));
+
+    select({1});
+    w.Form->RemoveFromQueue();
+    EXPECT_EQ(Names(*w.Form), (Lines{"a", "c"}));
+    w.Prompts->Shown.clear();
+    w.Prompts->Answers = {TMsgAnswer::No, TMsgAnswer::Yes};
+    w.Form->ClearEntireQueue();
+    EXPECT_EQ(Names(*w.Form), (Lines{"a", "c"}));
+    w.Form->ClearEntireQueue();
+    EXPECT_TRUE(w.Form->QueueRows().empty());
+    w.Form->ClearEntireQueue();
+    EXPECT_EQ(w.Prompts->Shown.size(), 2u) << "an empty queue asks nothing";
+}
+
+TEST(FileCommands, MakeRenameViewSendAndLocalFolder) {
+    ServerWindow s;
+    test::WriteBytes(s.Server.Root() / "one.txt", "first");
+    test::WriteBytes(s.Server.Root() / "two.txt", "second");
+    s.Form().RefreshAction->trigger();
+
+    s.W.Prompts->QueryAnswers = {{true, "New FTP Folder"}};
+    s.Form().MakeRemoteFolder();
+    EXPECT_EQ(s.Form().RemotePathBar->text().toStdString(), "/New FTP Folder/");
+    s.Form().findChild<QAction*>("DirectoryUpButton")->trigger();
+
+    // Only the lowest selected entry is renamed.
+    SelectRemote(s, {"one.txt", "two.txt"});
+    s.W.Prompts->QueryAnswers = {{true, "renamed.txt"}};
+    s.Form().RenameRemoteEntry();
+    EXPECT_TRUE(std::filesystem::exists(s.Server.Root() / "renamed.txt"));
+    EXPECT_EQ(std::filesystem::exists(s.Server.Root() / "one.txt") +
+                  std::filesystem::exists(s.Server.Root() / "two.txt"),
+              1);
+
+    SelectRemote(s, {"renamed.txt"});
+    s.Form().ViewRemoteFile();
+    ASSERT_EQ(s.W.Prompts->Opened.size(), 1u);
+    EXPECT_EQ(s.W.Prompts->Opened[0].rfind("text:", 0), 0u);
+    EXPECT_EQ(s.W.Prompts->Opened[0].substr(s.W.Prompts->Opened[0].size() - 11), "renamed.txt");
+
+    s.W.Prompts->QueryAnswers = {{true, "NOOP"}};
+    s.Form().SendFtpCommand();
+    EXPECT_TRUE(s.W.Prompts->Errors().empty());
+
+    s.W.Prompts->QueryAnswers = {{true, "made"}, {true, "made"}};
+    s.Form().MakeLocalFolder();
+    EXPECT_TRUE(std::filesystem::is_directory(s.W.Work / "made"));
+    Guarded([&] { s.Form().MakeLocalFolder(); });
+    ASSERT_EQ(s.W.Prompts->Errors().size(), 1u);
+    EXPECT_NE(s.W.Prompts->Errors()[0].find("File exists"), std::string::npos);
+}
