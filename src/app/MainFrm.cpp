@@ -113,6 +113,10 @@ void TMainForm::BindCommands() {
     bind("RemoteViewItem", &TMainForm::ViewRemoteFile);
     bind("SendCommandItem", &TMainForm::SendFtpCommand);
     bind("LocalMakeDirItem", &TMainForm::MakeLocalFolder);
+    bind("SiteManagerItem", &TMainForm::OpenSiteManager);
+    bind("SiteManagerButton", &TMainForm::OpenSiteManager);
+    bind("SiteWizardItem", &TMainForm::OpenSiteWizard);
+    bind("SiteWizardButton", &TMainForm::OpenSiteWizard);
 }
 
 TMainForm::~TMainForm() {

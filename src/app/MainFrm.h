@@ -44,6 +44,7 @@ struct TProgramPaths {
     std::filesystem::path SettingsFile() const;
     std::filesystem::path ExtensionList() const;
     std::filesystem::path HelpFile() const;
+    std::filesystem::path SitesFolder() const;
 };
 
 // Log colours.
@@ -109,6 +110,10 @@ public:
     // The transfer worker: one run at a time.
     void TransferButtonClick();
     bool RunActive() const { return Worker != nullptr; }
+
+    // The profile windows, each a new instance shown modally.
+    void OpenSiteManager();
+    void OpenSiteWizard();
 
     // Direct commands.
     void MakeRemoteFolder();

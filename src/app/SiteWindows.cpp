@@ -1,0 +1,53 @@
+// Opening the Site Manager and the Site Wizard, and what they may do with the main window.
+
+#include "MainFrm.h"
+#include "prefs/Prompts.h"
+#include "sites/SiteManagerFrm.h"
+#include "sites/SiteWizardFrm.h"
+
+#include <QLineEdit>
+
+namespace lumatrove {
+
+namespace {
+class TWindowSiteHost : public TSiteHost {
+public:
+    explicit TWindowSiteHost(TMainForm& form) : Form(form) {}
+    bool IsConnected() override { return Form.FTPClient.IsConnected(); }
+    void FillConnectionBar(const std::string& host, const std::string& port,
+                           const std::string& user, const std::string& password) override {
+        Form.HostName->setText(QString::fromStdString(host));
+        Form.PortEdit->setText(QString::fromStdString(port));
+        Form.UserEdit->setText(QString::fromStdString(user));
+        Form.PasswordEdit->setText(QString::fromStdString(password));
+    }
+    void SetLocalRoot(const std::string& folder) override { Form.SetLocalRoot(folder); }
+    void Connect() override { Form.ConnectButtonClick(); }
+    void ChangeRemoteFolder(const std::string& folder) override {
+        if (!Form.SessionFree())
+            return;
+        Form.FTPClient.ChangeRemoteDir(folder);
+        Form.DisplayFTP();
+    }
+
+private:
+    TMainForm& Form;
+};
+} // namespace
+
+std::filesystem::path TProgramPaths::SitesFolder() const {
+    return TSiteStore::SitesFolder(ProgramFolder);
+}
+
+void TMainForm::OpenSiteManager() {
+    TWindowSiteHost host(*this);
+    TSiteManagerForm manager(this, ProgramPaths.SitesFolder(), host);
+    manager.exec();
+}
+
+void TMainForm::OpenSiteWizard() {
+    TSiteWizardForm wizard(this, ProgramPaths.SitesFolder());
+    wizard.exec();
+}
+
+} // namespace lumatrove

@@ -1,0 +1,334 @@
+#include "Window.h"
+#include "prefs/IniFile.h"
+#include "sites/NewServerFrm.h"
+#include "sites/SiteManagerFrm.h"
+#include "sites/SiteWizardFrm.h"
+#include "sites/uEncrypt.h"
+#include "support/PyFtpServer.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace lumatrove;
+using lumatrove::test::Window;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Runs `act` on the modal window of type T once it shows (within five seconds).
+template <class T> void WhenModal(std::function<void(T*)> act) {
+    auto* timer = new QTimer;
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, act] {
+        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!modal && waited->elapsed() < 5000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete waited;
+        if (modal)
+            act(modal);
+    });
+    timer->start(10);
+}
+
+struct Sites : Window {
+    std::filesystem::path Folder = Program / "sites";
+    Sites() { std::filesystem::create_directory(Folder); }
+    TSiteStore Store() const { return TSiteStore(Folder); }
+    std::string Value(const std::string& name, const std::string& key) const {
+        TIniFile ini(Folder / (name + ".ftp"));
+        return ini.ReadString("Setup", key, "<absent>");
+    }
+    void OpenManager(std::function<void(TSiteManagerForm*)> act) {
+        WhenModal<TSiteManagerForm>([act](TSiteManagerForm* m) {
+            act(m);
+            if (m->isVisible())
+                m->reject();
+        });
+        Form->findChild<QAction*>("SiteManagerItem")->trigger();
+    }
+};
+
+void Select(TSiteManagerForm* m, const std::string& name) {
+    m->SitesView->clearSelection();
+    for (int i = 0; i < m->SitesView->topLevelItemCount(); ++i)
+        if (m->SitesView->topLevelItem(i)->text(0).toStdString() == name)
+            m->SitesView->topLevelItem(i)->setSelected(true);
+}
+
+Lines Rows(TSiteManagerForm* m) {
+    Lines rows;
+    for (int i = 0; i < m->SitesView->topLevelItemCount(); ++i)
+        rows.push_back(m->SitesView->topLevelItem(i)->text(0).toStdString());
+    return rows;
+}
+
+// Fills a New Server dialog and presses OK; `edit` may change more before.
+void FillAndSave(TNewServerForm* d, const std::string& profile, const std::string& server,
+                 const std::string& user, std::function<void(TNewServerForm*)> edit = {}) {
+    d->ProfileEdit->setText(QString::fromStdString(profile));
+    d->FTPServerEdit->setText(QString::fromStdString(server));
+    d->UserEdit->setText(QString::fromStdString(user));
+    if (edit)
+        edit(d);
+    d->findChild<QPushButton*>("OkButton")->click();
+}
+
+} // namespace
+
+TEST(SiteManager, AnEmptySitesFolder) {
+    Sites s;
+    s.OpenManager([&](TSiteManagerForm* m) {
+        EXPECT_EQ(m->windowTitle().toStdString(), "Site Manager");
+        EXPECT_EQ(m->SitesView->topLevelItemCount(), 0);
+        m->ConnectAction->trigger();
+        m->DeleteAction->trigger();
+        m->PropertiesAction->trigger();
+    });
+    EXPECT_EQ(s.Prompts->Shown,
+              (Lines{"Information|Please select server profile before connecting.",
+                     "Information|Please select server profile to delete."}));
+}
+
+TEST(SiteWizard, WritesTheTenKeysWithAndWithoutFolders) {
+    Sites s;
+    auto run = [&](const char* name, const char* local, const char* remote) {
+        WhenModal<TSiteWizardForm>([=](TSiteWizardForm* w) {
+            EXPECT_EQ(w->windowTitle().toStdString(), "Site Wizard");
+            w->ProfileEdit->setText(name);
+            w->next();
+            w->FTPServerEdit->setText("ftp.example.org");
+            w->next();
+            w->UserEdit->setText("alice");
+            w->PasswordEdit->setText("pa55");
+            EXPECT_EQ(w->PasswordEdit->echoMode(), QLineEdit::Normal) << "shown as typed";
+            w->next();
+            w->LocalDir->setText(local);
+            w->RemoteDir->setText(remote);
+            w->next();
+            w->button(QWizard::FinishButton)->click();
+        });
+        s.Form->findChild<QAction*>("SiteWizardItem")->trigger();
+    };
+    run("Plain", "", "");
+    run("Folders", "/srv/data", "/pub");
+    const std::string expected =
+        "[Setup]\nProfile=Plain\nDescription=Created by SiteWizard\nFTP Server=ftp.example.org\n"
+        "Port=21\nAnonymous=0\nUser=alice\nPassword=" +
+        ScrambleText("pa55", PasswordKey) + "\nEmail=\nRemote Dir=/\nLocal Dir=/\n";
+    EXPECT_EQ(test::ReadBytes(s.Folder / "Plain.ftp"), expected);
+    EXPECT_EQ(s.Value("Folders", "Remote Dir"), "/pub");
+    EXPECT_EQ(s.Value("Folders", "Local Dir"), "/srv/data");
+    EXPECT_EQ(test::ReadBytes(s.Folder / "Plain.ftp").find("pa55"), std::string::npos);
+}
+
+TEST(SiteWizard, ChecksDuplicatesAndCancel) {
+    Sites s;
+    s.Store().Write({"Taken", "", "h", "21", false, "u", "", "", "/", "/"});
+    WhenModal<TSiteWizardForm>([&](TSiteWizardForm* w) {
+        w->next(); // empty name
+        EXPECT_EQ(w->currentId(), 0);
+        w->ProfileEdit->setText("Taken");
+        w->next();
+        w->next(); // empty server
+        EXPECT_EQ(w->currentId(), 1);
+        w->FTPServerEdit->setText("h");
+        w->next();
+        w->next(); // empty user
+        w->UserEdit->setText("u");
+        w->next();
+        w->next();
+        w->button(QWizard::FinishButton)->click();
+        EXPECT_TRUE(w->isVisible()) << "the duplicate keeps the wizard open";
+        for (int i = 0; i < 4; ++i)
+            w->back();
+        w->ProfileEdit->setText("Fresh");
+        for (int i = 0; i < 4; ++i)
+            w->next();
+        w->button(QWizard::FinishButton)->click();
+    });
+    s.Form->findChild<QAction*>("SiteWizardItem")->trigger();
+    EXPECT_EQ(s.Prompts->Shown,
+              (Lines{"Information|Please enter profile name",
+                     "Information|Please enter FTP server information",
+                     "Information|Please enter user name.",
+                     "Information|There is already a profile with the same name.\rPlease choose a "
+                     "different profile name."}));
+    EXPECT_TRUE(std::filesystem::exists(s.Folder / "Fresh.ftp"));
+
+    WhenModal<TSiteWizardForm>([](TSiteWizardForm* w) {
+        w->ProfileEdit->setText("Never");
+        w->button(QWizard::CancelButton)->click();
+    });
+    s.Form->findChild<QAction*>("SiteWizardItem")->trigger();
+    EXPECT_FALSE(std::filesystem::exists(s.Folder / "Never.ftp"));
+}
+
+TEST(NewServer, AddValidateEditAndRename) {
+    Sites s;
+    s.OpenManager([&](TSiteManagerForm* m) {
+        // The four checks, in order.
+        WhenModal<TNewServerForm>([&](TNewServerForm* d) {
+            auto ok = d->findChild<QPushButton*>("OkButton");
+            ok->click();
+            EXPECT_EQ(d->Pages->currentIndex(), 0);
+            EXPECT_TRUE(d->ProfileEdit->styleSheet().contains("yellow"));
+            d->ProfileEdit->setText("Work");
+            ok->click();
+            EXPECT_EQ(d->Pages->currentIndex(), 1);
+            d->FTPServerEdit->setText("ftp.example.org");
+            d->AnonymousCheckbox->click();
+            ok->click();
+            d->AnonymousCheckbox->click();
+            ok->click();
+            EXPECT_TRUE(d->UserEdit->styleSheet().contains("yellow"));
+            EXPECT_TRUE(d->PasswordEdit->styleSheet().contains("yellow"));
+            FillAndSave(d, "Work", "ftp.example.org", "bob");
+        });
+        m->AddAction->trigger();
+        EXPECT_EQ(Rows(m), Lines{"Work"});
+        EXPECT_EQ(s.Value("Work", "Port"), "") << "a new profile starts with an empty port";
+
+        // A new profile with the same name is refused; the dialog stays open.
+        WhenModal<TNewServerForm>([&](TNewServerForm* d) {
+            FillAndSave(d, "Work", "other", "x");
+            EXPECT_TRUE(d->isVisible());
+            d->reject();
+        });
+        m->AddAction->trigger();
+
+        // Edit: the empty port shows as 21; renaming writes the new file and removes the old.
+        Select(m, "Work");
+        WhenModal<TNewServerForm>([&](TNewServerForm* d) {
+            EXPECT_EQ(d->PortEdit->text().toStdString(), "21");
+            EXPECT_EQ(d->UserEdit->text().toStdString(), "bob");
+            d->ProfileEdit->setText("Office");
+            d->findChild<QPushButton*>("OkButton")->click();
+        });
+        m->PropertiesAction->trigger();
+        EXPECT_EQ(Rows(m), Lines{"Office"});
+    });
+    EXPECT_EQ(s.Prompts->Shown,
+              (Lines{"Warning|Please enter a profile name",
+                     "Warning|Please enter FTP server information.",
+                     "Warning|If using anonymous authentication, please enter e-mail address.",
+                     "Warning|Please provide user name and password.  ",
+                     "Information|There is already a profile with the same name.\rPlease choose a "
+                     "different profile name."}));
+    EXPECT_FALSE(std::filesystem::exists(s.Folder / "Work.ftp"));
+    EXPECT_EQ(s.Value("Office", "Port"), "21") << "the edit showed and saved 21 for the empty port";
+    EXPECT_EQ(s.Value("Office", "Remote Dir"), "/");
+    EXPECT_EQ(s.Value("Office", "Local Dir"), "/");
+}
+
+TEST(NewServer, AnonymousPageRuleAndRenameOntoAnotherProfile) {
+    Sites s;
+    s.Store().Write({"A", "", "a.example", "21", false, "ua", "pa", "", "/", "/"});
+    s.Store().Write({"B", "", "b.example", "21", false, "ub", "pb", "", "/", "/"});
+    s.OpenManager([&](TSiteManagerForm* m) {
+        Select(m, "A");
+        WhenModal<TNewServerForm>([&](TNewServerForm* d) {
+            d->AnonymousCheckbox->click();
+            EXPECT_FALSE(d->UserEdit->isEnabled());
+            EXPECT_EQ(d->UserEdit->text().toStdString(), "ua") << "ticking keeps the fields";
+            emit d->Pages->tabBarClicked(1);
+            EXPECT_EQ(d->UserEdit->text().toStdString(), "") << "the page change empties them";
+            d->EmailEdit->setText("me@example.org");
+            d->ProfileEdit->setText("B");
+            d->findChild<QPushButton*>("OkButton")->click();
+        });
+        m->PropertiesAction->trigger();
+        EXPECT_EQ(Rows(m), Lines{"B"});
+    });
+    EXPECT_FALSE(std::filesystem::exists(s.Folder / "A.ftp"));
+    EXPECT_EQ(s.Value("B", "FTP Server"), "a.example") << "written over without a question";
+    EXPECT_EQ(s.Value("B", "Anonymous"), "1");
+    EXPECT_EQ(s.Value("B", "User"), "");
+}
+
+TEST(NewServer, AMissingSitesFolderKeepsTheDialogOpen) {
+    Sites s;
+    s.OpenManager([&](TSiteManagerForm* m) {
+        std::filesystem::remove(s.Folder);
+        WhenModal<TNewServerForm>([&](TNewServerForm* d) {
+            FillAndSave(d, "Lost", "h", "u");
+            EXPECT_TRUE(d->isVisible());
+            d->reject();
+        });
+        m->AddAction->trigger();
+    });
+    EXPECT_EQ(s.Prompts->Errors(),
+              Lines{"Unable to write to " + (s.Folder / "Lost.ftp").string() + "."});
+}
+
+TEST(SiteManager, DeleteAndAFileListedUnderItsProfileKey) {
+    Sites s;
+    s.Store().Write({"Keep", "", "h", "21", false, "u", "", "", "/", "/"});
+    test::WriteBytes(s.Folder / "file-name.ftp", "[Setup]\nProfile=Shown\n");
+    s.Store().Write({"Shown", "the real one", "h", "21", false, "u", "", "", "/", "/"});
+    s.Prompts->Answers = {TMsgAnswer::No, TMsgAnswer::Yes};
+    s.OpenManager([&](TSiteManagerForm* m) {
+        EXPECT_EQ(Rows(m), (Lines{"Shown", "Keep", "Shown"}));
+        Select(m, "Keep");
+        m->DeleteAction->trigger(); // No
+        EXPECT_EQ(m->SitesView->topLevelItemCount(), 3);
+        m->SitesView->clearSelection();
+        m->SitesView->topLevelItem(0)->setSelected(true); // the row from file-name.ftp
+        m->DeleteAction->trigger(); // Yes: deletes Shown.ftp, the file named after the value
+    });
+    EXPECT_TRUE(std::filesystem::exists(s.Folder / "file-name.ftp"));
+    EXPECT_FALSE(std::filesystem::exists(s.Folder / "Shown.ftp"));
+    EXPECT_TRUE(std::filesystem::exists(s.Folder / "Keep.ftp"));
+}
+
+TEST(SiteManager, ConnectsNamedAndAnonymousProfiles) {
+    test::PyFtpServer server;
+    std::filesystem::create_directory(server.Root() / "pub");
+    test::WriteBytes(server.Root() / "pub" / "in-pub.txt", "x");
+    Sites s;
+    const std::string port = std::to_string(server.Port());
+    s.Store().Write({"Named", "", "127.0.0.1", port, false, test::PyFtpServer::User,
+                     test::PyFtpServer::Password, "", "/pub", s.Work.path().string()});
+    s.Store().Write(
+        {"Anon", "", "127.0.0.1", port, true, "ignored", "ignored", "me@example.org", "/", "/"});
+    bool closed = false;
+    s.OpenManager([&](TSiteManagerForm* m) {
+        Select(m, "Named");
+        m->ConnectAction->trigger();
+        closed = !m->isVisible();
+    });
+    ASSERT_TRUE(s.Prompts->Errors().empty()) << s.Prompts->Errors().front();
+    EXPECT_TRUE(closed) << "a successful connect closes the Site Manager";
+    EXPECT_EQ(s.Form->UserEdit->text().toStdString(), test::PyFtpServer::User);
+    EXPECT_EQ(s.Form->PasswordEdit->text().toStdString(), test::PyFtpServer::Password);
+    EXPECT_EQ(s.Form->RemotePathBar->text().toStdString(), "/pub/");
+    EXPECT_EQ(s.Form->FTPView->topLevelItem(0)->text(0).toStdString(), "in-pub.txt");
+    EXPECT_EQ(s.Form->LocalFolder(), s.Work.path().string());
+
+    s.OpenManager([&](TSiteManagerForm* m) {
+        Select(m, "Anon");
+        m->ConnectAction->trigger();
+    });
+    EXPECT_EQ(s.Prompts->Shown.back(), "Error|Already connected to server.");
+
+    s.Form->DisconnectAction->trigger();
+    s.OpenManager([&](TSiteManagerForm* m) {
+        Select(m, "Anon");
+        m->ConnectAction->trigger();
+    });
+    EXPECT_EQ(s.Form->UserEdit->text().toStdString(), "anonymous");
+    EXPECT_EQ(s.Form->PasswordEdit->text().toStdString(), "me@example.org");
+    EXPECT_TRUE(s.Form->FTPClient.IsConnected());
+    EXPECT_EQ(s.Form->RemotePathBar->text().toStdString(), "/");
+}
