@@ -132,8 +132,7 @@ void TMainForm::DisconnectClick() {
 }
 
 void TMainForm::SpinPort(int step) {
-    const int port = FieldInteger(PortEdit->text().toStdString());
-    PortEdit->setText(QString::number(static_cast<long long>(port) + step));
+    PortEdit->setText(QString::fromStdString(StepNumberText(PortEdit->text().toStdString(), step)));
 }
 
 void TMainForm::NoopTimerTick() {

@@ -2,24 +2,17 @@
 
 #include "Errors.h"
 #include "Session.h"
+#include "net/TextLines.h"
 
 namespace lumatrove {
 
 namespace {
 
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 // The feature line whose first word is `name` (compared in upper case), or null.
 const std::string* FindFeature(const std::vector<std::string>& features, std::string_view name) {
     for (const auto& line : features) {
         std::string_view text = TrimControlLeft(line);
-        if (Upper(text.substr(0, text.find(' '))) == name)
+        if (UpperCase(text.substr(0, text.find(' '))) == name)
             return &line;
     }
     return nullptr;
@@ -89,7 +82,7 @@ bool TNetFTP::SiteZoneSupported() const {
     std::string_view rest = Parameters(*site);
     for (;;) {
         auto semicolon = rest.find(';');
-        if (Upper(rest.substr(0, semicolon)) == "ZONE")
+        if (UpperCase(rest.substr(0, semicolon)) == "ZONE")
             return true;
         if (semicolon == std::string_view::npos)
             return false;

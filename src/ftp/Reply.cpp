@@ -1,6 +1,7 @@
 #include "Reply.h"
 
 #include "Errors.h"
+#include "net/TextLines.h"
 
 #include <charconv>
 
@@ -13,19 +14,6 @@ bool IsDecimalDigit(char c) {
 }
 bool IsHexDigit(char c) {
     return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
 }
 
 } // namespace
@@ -132,7 +120,7 @@ void TNetReplyRFC::ParseReplyLines(const std::vector<std::string>& lines) {
     ReplyFormat = TNetReplyRFCFormat::rfNormal;
     for (size_t i = 1; i < lines.size(); ++i) {
         std::string_view line = lines[i];
-        if (SameIgnoringCase(line.substr(0, 3), code)) {
+        if (EqualsIgnoringCase(line.substr(0, 3), code)) {
             Text.emplace_back(line.size() > 4 ? line.substr(4) : std::string_view());
         } else {
             if (!line.empty() && line.front() == ' ')

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "SocketErrors.h"
+#include "TextLines.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -14,18 +15,8 @@ namespace lumatrove {
 
 namespace {
 
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool IsLocalhost(std::string_view host) {
-    constexpr std::string_view Name = "LOCALHOST";
-    if (host.size() != Name.size())
-        return false;
-    for (size_t i = 0; i < host.size(); ++i)
-        if (Upper(host[i]) != Name[i])
-            return false;
-    return true;
+    return EqualsIgnoringCase(host, "LOCALHOST");
 }
 
 // One dot-separated part: a decimal integer, or -1 when it does not convert.

@@ -20,4 +20,26 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
     return lines;
 }
 
+namespace {
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+} // namespace
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i]))
+            return false;
+    return true;
+}
+
+std::string UpperCase(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out)
+        c = Upper(c);
+    return out;
+}
+
 } // namespace lumatrove

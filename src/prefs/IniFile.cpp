@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "FileErrors.h"
+#include "net/TextLines.h"
 
 #include <charconv>
 #include <optional>
@@ -21,17 +22,8 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
+    return EqualsIgnoringCase(a, b);
 }
 
 // One line of the file as it stands, split into what the reader needs.

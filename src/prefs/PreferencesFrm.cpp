@@ -1,6 +1,7 @@
 #include "PreferencesFrm.h"
 
 #include "ExtensionList.h"
+#include "FormFields.h"
 #include "PreferencesRules.h"
 #include "Prompts.h"
 
@@ -28,25 +29,13 @@ namespace {
 using R = TSettingsReader;
 
 QLineEdit* DigitsField(QWidget* parent, const char* name) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    // Only "0" to "9" can be typed; the field may still be left empty.
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
-    return edit;
+    return form::DigitsOnly(form::LineEdit(parent, name));
 }
-
 QLineEdit* Field(QWidget* parent, const char* name) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    return edit;
+    return form::LineEdit(parent, name);
 }
-
-std::string Text(const QLineEdit* edit) {
-    return edit->text().toStdString();
-}
-void SetText(QLineEdit* edit, const std::string& text) {
-    edit->setText(QString::fromStdString(text));
-}
+using form::SetText;
+using form::Text;
 
 } // namespace
 
@@ -150,17 +139,10 @@ TPreferencesForm::TPreferencesForm(QWidget* parent, std::filesystem::path settin
     t->addWidget(ascii);
     Pages->addTab(transfer, "Transfer");
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("OkButton");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("CancelButton");
-    cancel->setAutoDefault(false);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    const auto buttons = form::OkCancelStrip(this);
+    auto* ok = buttons.Ok;
+    auto* cancel = buttons.Cancel;
+    layout->addLayout(buttons.Layout);
 
     connect(ok, &QPushButton::clicked, this, [this] { TryClose(); });
     connect(cancel, &QPushButton::clicked, this, [this] { TryClose(); });

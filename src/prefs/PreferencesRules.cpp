@@ -22,6 +22,10 @@ int FieldInteger(const std::string& text) {
     return static_cast<int>(value);
 }
 
+std::string StepNumberText(const std::string& text, int step) {
+    return std::to_string(static_cast<long long>(FieldInteger(text)) + step);
+}
+
 int SecondsToMilliseconds(int seconds) {
     return static_cast<int>(std::clamp<long long>(seconds * 1000LL, -2147483648LL, 2147483647LL));
 }

@@ -28,6 +28,10 @@ std::string StripExtension(const std::string& text);
 // A field's text as an integer, or EConvertError "'%s' is not a valid integer value".
 int FieldInteger(const std::string& text);
 
+// A spin arrow's step: the field's number plus `step`, with no bounds; EConvertError for a
+// field that is no number.
+std::string StepNumberText(const std::string& text, int step);
+
 // Seconds as milliseconds, clamped to what 32 bits hold instead of overflowing.
 int SecondsToMilliseconds(int seconds);
 

@@ -1,6 +1,7 @@
 #include "NewServerFrm.h"
 
 #include "SiteManagerFrm.h"
+#include "prefs/FormFields.h"
 #include "prefs/PreferencesRules.h"
 #include "prefs/Prompts.h"
 
@@ -20,15 +21,11 @@ namespace lumatrove {
 
 namespace {
 QLineEdit* Edit(QWidget* parent, const char* name) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    return edit;
+    return form::LineEdit(parent, name);
 }
-std::string Text(const QLineEdit* edit) {
-    return edit->text().toStdString();
-}
+using form::Text;
 void Set(QLineEdit* edit, const std::string& text) {
-    edit->setText(QString::fromStdString(text));
+    form::SetText(edit, text);
 }
 const char* Yellow = "QLineEdit { background: yellow; }";
 } // namespace
@@ -60,8 +57,7 @@ TNewServerForm::TNewServerForm(QWidget* parent, const TSiteStore& store, TSiteMa
     FTPServerEdit = Edit(logon, "FTPServerEdit");
     l->addRow("FTP Server:", FTPServerEdit);
     auto* portRow = new QHBoxLayout;
-    PortEdit = Edit(logon, "PortEdit");
-    PortEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), PortEdit));
+    PortEdit = form::DigitsOnly(Edit(logon, "PortEdit"));
     auto* up = new QToolButton(logon);
     up->setObjectName("PortSpinButtonTop");
     up->setArrowType(Qt::UpArrow);
@@ -106,17 +102,10 @@ TNewServerForm::TNewServerForm(QWidget* parent, const TSiteStore& store, TSiteMa
     p->addRow("Starting Local Directory:", localRow);
     Pages->addTab(paths, "Paths");
 
-    auto* strip = new QHBoxLayout;
-    strip->addStretch();
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("OkButton");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("CancelButton");
-    cancel->setAutoDefault(false);
-    strip->addWidget(ok);
-    strip->addWidget(cancel);
-    layout->addLayout(strip);
+    const auto strip = form::OkCancelStrip(this);
+    auto* ok = strip.Ok;
+    auto* cancel = strip.Cancel;
+    layout->addLayout(strip.Layout);
 
     connect(ok, &QPushButton::clicked, this, [this] { Guarded([this] { OkClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -239,8 +228,7 @@ void TNewServerForm::OkClick() {
 }
 
 void TNewServerForm::SpinPort(int step) {
-    const int port = FieldInteger(Text(PortEdit));
-    PortEdit->setText(QString::number(static_cast<long long>(port) + step));
+    Set(PortEdit, StepNumberText(Text(PortEdit), step));
 }
 
 } // namespace lumatrove

@@ -1,5 +1,6 @@
 #include "SiteProfile.h"
 
+#include "net/TextLines.h"
 #include "prefs/IniFile.h"
 #include "uEncrypt.h"
 
@@ -36,22 +37,13 @@ const std::array<ProfileKey, 10> Keys{{
 }};
 // clang-format on
 
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool HasProfileExtension(const std::string& name) {
-    if (name.size() <= 4)
-        return false;
-    auto tail = name.substr(name.size() - 4);
-    return std::equal(tail.begin(), tail.end(), Extension,
-                      [](char a, char b) { return Upper(a) == Upper(b); });
+    return name.size() > 4 &&
+           EqualsIgnoringCase(std::string_view(name).substr(name.size() - 4), Extension);
 }
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(Upper(x)) < static_cast<unsigned char>(Upper(y));
-    });
+    return UpperCase(a) < UpperCase(b);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "SiteWizardFrm.h"
 
+#include "prefs/FormFields.h"
 #include "prefs/Prompts.h"
 
 #include <QFormLayout>
@@ -29,9 +30,7 @@ QWizardPage* Page(const char* title, std::initializer_list<const char*> texts) {
 }
 
 QLineEdit* Edit(QWidget* parent, const char* name) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    return edit;
+    return form::LineEdit(parent, name);
 }
 
 } // namespace

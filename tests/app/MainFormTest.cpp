@@ -1,3 +1,4 @@
+#include "ScriptedConnect.h"
 #include "Window.h"
 #include "prefs/PreferencesFrm.h"
 #include "support/PyFtpServer.h"
@@ -211,15 +212,8 @@ TEST(MainForm, ExitAsksWhenConnectedAndSavesNothingWhileClosingSaves) {
         .Expect("USER bob", "331 pw")
         .Expect("PASS pw", "230 in")
         .Expect("FEAT", "500 no")
-        .Expect("TYPE I", "200 ok")
-        .Expect("TYPE A", "200 ok")
-        .ExpectPasv()
-        .Expect("NLST", "150 here")
-        .DataSend("")
-        .Send("226 done")
-        .Expect("TYPE I", "200 ok")
-        .Expect("PWD", "257 \"/\"")
-        .Expect("SYST", "215 UNIX");
+        .Expect("TYPE I", "200 ok");
+    test::ExpectRefill(peer).Expect("PWD", "257 \"/\"").Expect("SYST", "215 UNIX");
     peer.Start();
     Window w;
     w.Form->FTPClient.Passive = true;
@@ -275,27 +269,10 @@ TEST(MainForm, KeepAliveZeroStopsTheTimerAndAFailingNoopIsShownOnce) {
     EXPECT_FALSE(quiet.Form->NoopTimer->isActive());
 
     test::ScriptedFtpPeer peer;
-    peer.Send("220 ready")
-        .Expect("USER bob", "230 in")
-        .Expect("FEAT", "500 no")
-        .Expect("TYPE I", "200 ok")
-        .Expect("TYPE A", "200 ok")
-        .ExpectPasv()
-        .Expect("NLST", "150 here")
-        .DataSend("")
-        .Send("226 done")
-        .Expect("TYPE I", "200 ok")
-        .Expect("PWD", "257 \"/\"")
-        .Expect("SYST", "215 UNIX")
-        .Send("421 Timeout.")
-        .Close();
+    test::ExpectLoginAndRefill(peer).Send("421 Timeout.").Close();
     peer.Start();
     Window w;
-    w.Form->FTPClient.Passive = true;
-    w.Form->HostName->setText("127.0.0.1");
-    w.Form->PortEdit->setText(QString::number(peer.Port()));
-    w.Form->UserEdit->setText("bob");
-    w.Form->ConnectAction->trigger();
+    test::ConnectTo(w, peer);
     ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
     ASSERT_TRUE(peer.WaitClosed());
     for (int tick = 0; tick < 2; ++tick)
@@ -370,11 +347,7 @@ TEST(MainForm, DotEntriesOfTheNameListAreLeftOut) {
         .Expect("SYST", "215 UNIX");
     peer.Start();
     Window w;
-    w.Form->FTPClient.Passive = true;
-    w.Form->HostName->setText("127.0.0.1");
-    w.Form->PortEdit->setText(QString::number(peer.Port()));
-    w.Form->UserEdit->setText("bob");
-    w.Form->ConnectAction->trigger();
+    test::ConnectTo(w, peer);
     ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
     EXPECT_EQ(Column(w.Form->FTPView, 0), Lines{".hidden"});
     EXPECT_EQ(Column(w.Form->FTPView, 1), Lines{QString("%L1 KB").arg(2929688).toStdString()})

@@ -1,3 +1,4 @@
+#include "ScriptedConnect.h"
 #include "Window.h"
 #include "queue/QueueFile.h"
 #include "support/PyFtpServer.h"
@@ -214,34 +215,11 @@ TEST(QueueRun, FailuresKeepTheEntryAtTheHeadAndSaySo) {
 
 TEST(QueueRun, ProbeBeforeTheFirstEntryAndUnknownMethodsSendNothing) {
     test::ScriptedFtpPeer peer;
-    peer.Send("220 ready")
-        .Expect("USER bob", "230 in")
-        .Expect("FEAT", "500 no")
-        .Expect("TYPE I", "200 ok")
-        .Expect("TYPE A", "200 ok")
-        .ExpectPasv()
-        .Expect("NLST", "150 here")
-        .DataSend("")
-        .Send("226 done")
-        .Expect("TYPE I", "200 ok")
-        .Expect("PWD", "257 \"/\"")
-        .Expect("SYST", "215 UNIX")
-        .Expect("REST 1", "350 ok")
-        .Expect("REST 0", "350 ok")
-        .Expect("TYPE A", "200 ok")
-        .ExpectPasv()
-        .Expect("NLST", "150 here")
-        .DataSend("")
-        .Send("226 done")
-        .Expect("TYPE I", "200 ok")
-        .Expect("PWD", "257 \"/\"");
+    test::ExpectLoginAndRefill(peer).Expect("REST 1", "350 ok").Expect("REST 0", "350 ok");
+    test::ExpectRefill(peer).Expect("PWD", "257 \"/\"");
     peer.Start();
     Window w;
-    w.Form->FTPClient.Passive = true;
-    w.Form->HostName->setText("127.0.0.1");
-    w.Form->PortEdit->setText(QString::number(peer.Port()));
-    w.Form->UserEdit->setText("bob");
-    w.Form->ConnectAction->trigger();
+    test::ConnectTo(w, peer);
     w.Form->AppendQueueRow(MakeQueueEntry("MOVE", "x", " KB", "/", "---", "h"));
     RunQueue(*w.Form);
     EXPECT_TRUE(w.Form->QueueRows().empty());
@@ -273,18 +251,7 @@ TEST(QueueRun, EntriesAddedOrMovedDuringARunAreHandledByIdentity) {
 
 TEST(QueueRun, ClosingTheWindowDuringARunKeepsTheUnfinishedEntries) {
     test::ScriptedFtpPeer peer;
-    peer.Send("220 ready")
-        .Expect("USER bob", "230 in")
-        .Expect("FEAT", "500 no")
-        .Expect("TYPE I", "200 ok")
-        .Expect("TYPE A", "200 ok")
-        .ExpectPasv()
-        .Expect("NLST", "150 here")
-        .DataSend("")
-        .Send("226 done")
-        .Expect("TYPE I", "200 ok")
-        .Expect("PWD", "257 \"/\"")
-        .Expect("SYST", "215 UNIX")
+    test::ExpectLoginAndRefill(peer)
         .Expect("REST 1", "350 ok")
         .Expect("REST 0", "350 ok")
         .ExpectPasv()
@@ -292,11 +259,7 @@ TEST(QueueRun, ClosingTheWindowDuringARunKeepsTheUnfinishedEntries) {
         .DataStall();
     peer.Start();
     Window w;
-    w.Form->FTPClient.Passive = true;
-    w.Form->HostName->setText("127.0.0.1");
-    w.Form->PortEdit->setText(QString::number(peer.Port()));
-    w.Form->UserEdit->setText("bob");
-    w.Form->ConnectAction->trigger();
+    test::ConnectTo(w, peer);
     const std::string local = w.Work.path().string() + "/";
     w.Form->AppendQueueRow(MakeQueueEntry("GET", "big.bin", "1 KB", "/", local, "h"));
     w.Form->AppendQueueRow(MakeQueueEntry("GET", "next.bin", "1 KB", "/", local, "h"));
