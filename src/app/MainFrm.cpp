@@ -119,7 +119,26 @@ void TMainForm::BindCommands() {
     bind("SiteWizardButton", &TMainForm::OpenSiteWizard);
 }
 
+void TMainForm::StopRun() {
+    if (!Worker)
+        return;
+    // Stop the run where the saved queue still holds every entry not yet done, the one in
+    // progress included; wait for it with the window still answering the worker, within a
+    // bound (the aborted sockets make the worker's operation fail at once).
+    Closing = true;
+    Worker->Stop();
+    QElapsedTimer waited;
+    waited.start();
+    while (Worker && !Worker->Finished() && waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+    if (Worker)
+        RunEnded();
+    Closing = false;
+}
+
 TMainForm::~TMainForm() {
+    StopRun();
     // The session's events point into this window: silence them before the parts go.
     FTPClient.OnStatus = nullptr;
     FTPClient.OnDisconnected = nullptr;
@@ -339,19 +358,7 @@ void TMainForm::WriteSettings() {
 }
 
 bool TMainForm::FormClose() {
-    if (Worker) {
-        // Stop the run where the saved queue still holds every entry not yet done, the one in
-        // progress included; wait for it with the window still answering, but not for ever.
-        Closing = true;
-        Worker->Stop();
-        QElapsedTimer waited;
-        waited.start();
-        while (Worker && !Worker->Finished() && waited.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QApplication::processEvents();
-        if (Worker && Worker->Finished())
-            RunEnded();
-    }
+    StopRun();
     bool closed = false;
     Guarded([&] {
         if (SaveQueueOnExitFlag)

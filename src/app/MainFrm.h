@@ -161,6 +161,7 @@ private:
     friend class TWindowTransferHost;
     void BindCommands();
     void RunEnded();
+    void StopRun();
     void EnableTransferControls(bool enabled);
     std::optional<TQueueHead> QueueHead() const;
     void RemoveQueueRow(uint64_t id);
