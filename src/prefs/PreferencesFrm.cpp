@@ -46,10 +46,11 @@ TPreferencesForm::TPreferencesForm(QWidget* parent, std::filesystem::path settin
       Session(session), Host(host) {
     setObjectName("PreferencesForm");
     setWindowTitle("Program Preferences");
-    setFixedSize(420, 246);
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
+    // A fixed dialog as large as its content needs with this desktop's fonts.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     Pages = new QTabWidget(this);
     Pages->setObjectName("Pages");
     Pages->setDocumentMode(true);

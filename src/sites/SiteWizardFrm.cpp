@@ -110,7 +110,7 @@ TSiteWizardForm::TSiteWizardForm(QWidget* parent, std::filesystem::path sitesFol
     RouteMap->setObjectName("RouteMap");
     RouteMap->setFocusPolicy(Qt::NoFocus);
     RouteMap->setSelectionMode(QAbstractItemView::NoSelection);
-    RouteMap->setFixedWidth(150);
+    RouteMap->setFixedWidth(180);
     for (int id : pageIds())
         RouteMap->addItem(page(id)->title());
     setSideWidget(RouteMap);
