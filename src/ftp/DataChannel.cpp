@@ -106,8 +106,8 @@ void TNetFTP::Abort() {
     std::lock_guard hold(AbortLock);
     if (DataSocket >= 0)
         ::shutdown(DataSocket, SHUT_RDWR);
-    if (Socket && Socket->Binding() && Socket->Binding()->HandleAllocated())
-        ::shutdown(Socket->Binding()->NativeHandle(), SHUT_RDWR);
+    if (Socket && Socket->Binding())
+        Socket->Binding()->Interrupt();
 }
 
 namespace {

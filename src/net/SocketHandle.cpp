@@ -59,8 +59,14 @@ bool WaitFor(int handle, short events, int timeoutMs) {
 } // namespace
 
 TNetSocketHandle::~TNetSocketHandle() {
-    if (Handle >= 0)
+    SetHandle(-1);
+}
+
+void TNetSocketHandle::SetHandle(int handle) {
+    std::lock_guard hold(HandleLock);
+    if (Handle >= 0 && Handle != handle)
         ::close(Handle);
+    Handle = handle;
 }
 
 int TNetSocketHandle::Family() const {
@@ -72,7 +78,7 @@ void TNetSocketHandle::AllocateSocket() {
     int handle = ::socket(Family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (handle < 0)
         RaiseErrno(errno);
-    Handle = handle;
+    SetHandle(handle);
     ReceiveTimeoutSet = SendTimeoutSet = -2;
 }
 
@@ -142,7 +148,7 @@ bool TNetSocketHandle::AcceptSocket(TNetSocketHandle& listener) {
     int handle = ::accept4(listener.Handle, nullptr, nullptr, SOCK_CLOEXEC);
     if (handle < 0)
         return false;
-    Handle = handle;
+    SetHandle(handle);
     ReceiveTimeoutSet = SendTimeoutSet = -2;
     UpdateBindingLocal();
     UpdateBindingPeer();
@@ -234,15 +240,16 @@ bool TNetSocketHandle::WaitWritable(int timeoutMs) {
 }
 
 void TNetSocketHandle::CloseSocket() {
+    std::lock_guard hold(HandleLock);
     if (Handle < 0)
         return;
-    int handle = Handle;
+    ::shutdown(Handle, SHUT_WR);
+    ::close(Handle);
     Handle = -1;
-    ::shutdown(handle, SHUT_WR);
-    ::close(handle);
 }
 
 void TNetSocketHandle::Interrupt() {
+    std::lock_guard hold(HandleLock);
     if (Handle >= 0)
         ::shutdown(Handle, SHUT_RDWR);
 }
@@ -260,9 +267,7 @@ void TNetSocketHandle::SetLocal(const std::string& ip, int port, TNetIPVersion v
 }
 
 void TNetSocketHandle::Reset(bool withLocal) {
-    if (Handle >= 0)
-        ::close(Handle);
-    Handle = -1;
+    SetHandle(-1);
     PeerIP.clear();
     PeerPort = 0;
     Version = TNetIPVersion::Net_IPv4;

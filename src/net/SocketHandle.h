@@ -6,6 +6,7 @@
 #include "Stack.h"
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 namespace lumatrove {
@@ -48,6 +49,7 @@ public:
     // Shuts down the sending side and closes; return values are ignored.
     void CloseSocket();
     // Wakes any wait or receive on this socket from another thread, without releasing it.
+    // Safe against a close on the owning thread: the two never see a reused descriptor.
     void Interrupt();
 
     void SetPeer(const std::string& ip, int port, TNetIPVersion version);
@@ -76,7 +78,10 @@ private:
 
     void SetTimeoutOption(int option, int timeoutMs, int& current);
 
+    void SetHandle(int handle); // under HandleLock, so Interrupt sees a live descriptor
+
     int Handle = -1;
+    std::mutex HandleLock;
     int ReceiveTimeoutSet = -2; // the socket's own time-outs, set only when they change
     int SendTimeoutSet = -2;
     TNetIPVersion Version = TNetIPVersion::Net_IPv4;
