@@ -142,9 +142,4 @@ void TNetIOHandlerStack::SendBytes(std::string_view bytes) {
     }
 }
 
-void TNetIOHandlerStack::Interrupt() {
-    if (BindingHandle)
-        BindingHandle->Interrupt();
-}
-
 } // namespace lumatrove

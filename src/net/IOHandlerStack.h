@@ -46,10 +46,6 @@ public:
     int FillInputBuffer(bool raiseIfDisconnected, int timeout, bool raiseOnTimeout) override;
     void SendBytes(std::string_view bytes) override;
 
-    // Wakes a wait of this handler on another thread: the wait fails at once as if the peer
-    // had closed. Safe to call from any thread while the socket is allocated.
-    void Interrupt();
-
 protected:
     void ConnectSocket() override;
 };

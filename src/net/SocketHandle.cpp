@@ -233,12 +233,6 @@ bool TNetSocketHandle::WaitReadable(int timeoutMs) {
     return WaitFor(Handle, POLLIN, timeoutMs);
 }
 
-bool TNetSocketHandle::WaitWritable(int timeoutMs) {
-    if (Handle < 0)
-        throw ENetConnClosedGracefully();
-    return WaitFor(Handle, POLLOUT, timeoutMs);
-}
-
 void TNetSocketHandle::CloseSocket() {
     std::lock_guard hold(HandleLock);
     if (Handle < 0)

@@ -44,8 +44,6 @@ public:
     // True when data or a close is waiting; -2 waits without limit. Throws
     // ENetConnClosedGracefully when no socket is allocated.
     bool WaitReadable(int timeoutMs);
-    // True when a send would not block; -2 waits without limit.
-    bool WaitWritable(int timeoutMs);
     // Shuts down the sending side and closes; return values are ignored.
     void CloseSocket();
     // Wakes any wait or receive on this socket from another thread, without releasing it.
