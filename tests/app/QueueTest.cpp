@@ -441,3 +441,53 @@ TEST(FileCommands, MakeRenameViewSendAndLocalFolder) {
     ASSERT_EQ(s.W.Prompts->Errors().size(), 1u);
     EXPECT_NE(s.W.Prompts->Errors()[0].find("File exists"), std::string::npos);
 }
+
+TEST(FileCommands, RenameCancelViewStopsAtAFolderAndHostileNames) {
+    test::ScriptedFtpPeer peer;
+    peer.Send("220 ready")
+        .Expect("USER bob", "230 in")
+        .Expect("FEAT", "500 no")
+        .Expect("TYPE I", "200 ok");
+    test::ExpectRefill(peer, "a.txt\r\nsub\r\n../escape.txt\r\n")
+        .Expect("SIZE a.txt", "213 10")
+        .Expect("MDTM a.txt", "550 no")
+        .Expect("SIZE sub", "550 no")
+        .Expect("MDTM sub", "550 no")
+        .Expect("SIZE ../escape.txt", "213 5")
+        .Expect("MDTM ../escape.txt", "550 no")
+        .Expect("PWD", "257 \"/\"")
+        .Expect("SYST", "215 UNIX")
+        // Rename, cancelled: the lowest selected entry, renamed to its own name.
+        .Expect("RNFR /sub", "350 ready")
+        .Expect("RNTO /sub", "553 same name");
+    peer.Start();
+    Window w;
+    test::ConnectTo(w, peer);
+    ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
+    auto select = [&](Lines names) {
+        w.Form->FTPView->clearSelection();
+        for (int i = 0; i < w.Form->FTPView->topLevelItemCount(); ++i)
+            for (const auto& n : names)
+                if (w.Form->FTPView->topLevelItem(i)->text(0).toStdString() == n)
+                    w.Form->FTPView->topLevelItem(i)->setSelected(true);
+    };
+    select({"a.txt", "sub"});
+    Guarded([&] { w.Form->RenameRemoteEntry(); }); // the prompt is cancelled
+    EXPECT_EQ(w.Prompts->Shown.front(), "Rename File|Enter new file name:|sub");
+    EXPECT_EQ(w.Prompts->Errors(), Lines{"same name\r\n"});
+
+    // View visits from the bottom: the folder below the file stops it before any download.
+    select({"a.txt", "sub"});
+    w.Form->ViewRemoteFile();
+    EXPECT_TRUE(w.Prompts->Opened.empty());
+
+    // A name that is not a plain file name is refused before anything is written.
+    select({"../escape.txt"});
+    Guarded([&] { w.Form->ViewRemoteFile(); });
+    EXPECT_TRUE(w.Prompts->Opened.empty());
+    ASSERT_EQ(w.Prompts->Errors().size(), 2u);
+    EXPECT_NE(w.Prompts->Errors().back().find("cannot be used as a local file name"),
+              std::string::npos);
+    for (const auto& m : peer.Mismatches())
+        ADD_FAILURE() << m;
+}
