@@ -37,28 +37,20 @@ QIcon QueueIcon(int imageIndex) {
         p.drawLine(12, 4, 4, 12);
         return QIcon(pixmap);
     }
-    // 12: upload (arrow up, green); 13: download (arrow down, blue)
+    // 12: upload (arrow up, green); 13: download (the same arrow upside down, blue)
     const bool up = imageIndex == 12;
     p.setPen(Qt::NoPen);
     p.setBrush(up ? QColor(0x20, 0x90, 0x30) : QColor(0x20, 0x50, 0xC0));
+    if (!up)
+        p.setTransform(QTransform(1, 0, 0, -1, 0, 16));
     QPainterPath arrow;
-    if (up) {
-        arrow.moveTo(8, 2);
-        arrow.lineTo(14, 8);
-        arrow.lineTo(10, 8);
-        arrow.lineTo(10, 14);
-        arrow.lineTo(6, 14);
-        arrow.lineTo(6, 8);
-        arrow.lineTo(2, 8);
-    } else {
-        arrow.moveTo(8, 14);
-        arrow.lineTo(14, 8);
-        arrow.lineTo(10, 8);
-        arrow.lineTo(10, 2);
-        arrow.lineTo(6, 2);
-        arrow.lineTo(6, 8);
-        arrow.lineTo(2, 8);
-    }
+    arrow.moveTo(8, 2);
+    arrow.lineTo(14, 8);
+    arrow.lineTo(10, 8);
+    arrow.lineTo(10, 14);
+    arrow.lineTo(6, 14);
+    arrow.lineTo(6, 8);
+    arrow.lineTo(2, 8);
     arrow.closeSubpath();
     p.drawPath(arrow);
     return QIcon(pixmap);

@@ -2,6 +2,7 @@
 // The padding shared by MD4, MD5 and SHA-1: the message, a 0x80 byte, zeros up to 56 bytes
 // modulo 64, and the bit length in 8 bytes (little-endian for MD4/MD5, big-endian for SHA-1).
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,14 @@ inline uint32_t LoadLittle(const char* p) {
 inline uint32_t LoadBig(const char* p) {
     auto b = reinterpret_cast<const uint8_t*>(p);
     return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
+}
+
+// Four 32-bit words as 16 bytes, each word least significant byte first (MD4, MD5).
+inline std::array<uint8_t, 16> StoreLittle(const uint32_t (&h)[4]) {
+    std::array<uint8_t, 16> digest{};
+    for (int i = 0; i < 16; ++i)
+        digest[i] = static_cast<uint8_t>(h[i / 4] >> (8 * (i % 4)));
+    return digest;
 }
 
 inline uint32_t Rotl(uint32_t x, int n) {

@@ -32,10 +32,7 @@ TNetHash128 TNetHashMessageDigest4::HashValue(std::string_view message) {
         }
         h[0] += a, h[1] += b, h[2] += c, h[3] += d;
     }
-    TNetHash128 digest{};
-    for (int i = 0; i < 16; ++i)
-        digest[i] = static_cast<uint8_t>(h[i / 4] >> (8 * (i % 4)));
-    return digest;
+    return hash::StoreLittle(h);
 }
 
 } // namespace lumatrove

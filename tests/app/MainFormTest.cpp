@@ -124,11 +124,7 @@ TEST(MainForm, ConnectBrowseSortAndDisconnectAgainstARealServer) {
     test::WriteBytes(server.Root() / "sub" / "inner.bin", std::string(5000, 'i'));
 
     Window w;
-    w.Form->HostName->setText("127.0.0.1");
-    w.Form->PortEdit->setText(QString::number(server.Port()));
-    w.Form->UserEdit->setText(test::PyFtpServer::User);
-    w.Form->PasswordEdit->setText(test::PyFtpServer::Password);
-    w.Form->ConnectAction->trigger();
+    test::ConnectTo(w, server);
     ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
 
     const auto log = LogLines(w);

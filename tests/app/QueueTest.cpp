@@ -24,11 +24,7 @@ struct ServerWindow {
     test::PyFtpServer Server;
     Window W;
     explicit ServerWindow(const std::string& settings = {}) : W(settings) {
-        W.Form->HostName->setText("127.0.0.1");
-        W.Form->PortEdit->setText(QString::number(Server.Port()));
-        W.Form->UserEdit->setText(test::PyFtpServer::User);
-        W.Form->PasswordEdit->setText(test::PyFtpServer::Password);
-        W.Form->ConnectAction->trigger();
+        test::ConnectTo(W, Server);
         EXPECT_TRUE(W.Prompts->Errors().empty()) << W.Prompts->Errors().front();
         W.Form->SetLocalRoot(W.Work.path().string());
     }

@@ -3,6 +3,7 @@
 // FEAT refused, and the first refill of an empty folder. Then the window connects.
 
 #include "Window.h"
+#include "support/PyFtpServer.h"
 #include "support/ScriptedFtpPeer.h"
 
 #include <QLineEdit>
@@ -32,6 +33,15 @@ inline void ConnectTo(Window& w, const ScriptedFtpPeer& peer) {
     w.Form->HostName->setText("127.0.0.1");
     w.Form->PortEdit->setText(QString::number(peer.Port()));
     w.Form->UserEdit->setText("bob");
+    w.Form->ConnectAction->trigger();
+}
+
+// Fills the connection bar for the real server's account and presses Connect.
+inline void ConnectTo(Window& w, const PyFtpServer& server) {
+    w.Form->HostName->setText("127.0.0.1");
+    w.Form->PortEdit->setText(QString::number(server.Port()));
+    w.Form->UserEdit->setText(PyFtpServer::User);
+    w.Form->PasswordEdit->setText(PyFtpServer::Password);
     w.Form->ConnectAction->trigger();
 }
 
