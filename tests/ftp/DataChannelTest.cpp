@@ -160,6 +160,34 @@ TEST(DataChannel, PassiveReplies) {
     EXPECT_EQ(TNetFTP::PortCommand("10.0.0.7", 2000), "PORT 10,0,0,7,7,208");
 }
 
+TEST(DataChannel, HostilePassiveFields) {
+    const std::pair<const char*, int> accepted[] = {
+        {"(1,2,3,4,0,1)", 1},
+        {"(1,2,3,4,255,255)", 65535},
+        {"(1,2,3,4, 19, 137 )", 5001},
+    };
+    for (const auto& [text, port] : accepted)
+        EXPECT_EQ(TNetFTP::ParsePassiveReply(text).second, port) << text;
+    // Each port field is a byte, and the port is not 0; nothing can overflow on the way.
+    const std::pair<const char*, const char*> refused[] = {
+        {"(127,0,0,1,0,0)", "'0,0' is not a valid port number"},
+        {"(1,2,3,4,-1,5)", "'-1' is not a valid integer value"},
+        {"(1,2,3,4,256,0)", "'256' is not a valid integer value"},
+        {"(1,2,3,4,4,300)", "'300' is not a valid integer value"},
+        {"(1,2,3,4,2147483647,2147483647)", "'2147483647' is not a valid integer value"},
+        {"(1,2,3,4,99999999999999999999,1)", "'99999999999999999999' is not a valid integer value"},
+        {"(1,2,3,4,5)", "'' is not a valid integer value"},
+    };
+    for (const auto& [text, message] : refused) {
+        try {
+            TNetFTP::ParsePassiveReply(text);
+            ADD_FAILURE() << text;
+        } catch (const EConvertError& e) {
+            EXPECT_STREQ(e.what(), message) << text;
+        }
+    }
+}
+
 TEST(DataChannel, PassiveConnectionGoesToTheControlPeer) {
     DataSession s(true);
     s.Peer.ExpectPasv("127,0,0,2").Expect("RETR a", "150 Opening").DataSend("ok").Send("226 Done");
