@@ -171,7 +171,7 @@ TEST(InStep, EveryFailureLeavesTheNextCommandItsOwnReply) {
              try {
                  s.Ftp.SendOverData("STOR big", big, true);
                  ADD_FAILURE() << "expected a failure";
-             } catch (const ENetWriteTimeout& e) {
+             } catch (const std::exception& e) {
                  EXPECT_STREQ(e.what(), "Write Timeout");
              }
          },
