@@ -178,13 +178,13 @@ template <class Body> void TNetFTP::WithDataConnection(Body body) {
         body();
     } catch (...) {
         Data = nullptr;
-        ReportStatus(TNetStatus::ftpReady, "Transfer complete");
         SettleFailedTransfer();
-        throw;
+        throw; // the failure alone ends a failed transfer: it is not complete
     }
     Data = nullptr;
-    ReportStatus(TNetStatus::ftpReady, "Transfer complete");
     ReadFinalReply();
+    if (!Aborted)
+        ReportStatus(TNetStatus::ftpReady, "Transfer complete");
 }
 
 void TNetFTP::ConnectPassive(TNetTCPClient& client, TNetIOHandlerStack& io, int port) {

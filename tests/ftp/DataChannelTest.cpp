@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 using namespace lumatrove;
 using lumatrove::test::Lines;
 using lumatrove::test::ReadBytes;
@@ -126,23 +128,46 @@ TEST(DataChannel, AbortedTransferReadsOneMoreReply) {
         .Send("226 Closing");
     s.OpenLoggedIn();
     s.Ftp.Download("a", s.Dir / "a", false, false);
-    EXPECT_EQ(s.Events.back(), "Transfer aborted");
-    EXPECT_EQ(s.Events[s.Events.size() - 2], "Transfer complete");
+    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "read begin 0", "read 4", "read end",
+                               "Transfer aborted"}))
+        << "an aborted transfer is not complete";
 }
 
-TEST(DataChannel, FailuresStillReportTransferComplete) {
+TEST(DataChannel, AFailedTransferEndsWithItsFailureAlone) {
     DataSession s(true);
     s.Peer.Expect("PASV", "425 Can't open data connection.")
+        .ExpectPasv()
+        .Expect("RETR a", "150 Opening")
+        .DataSend(std::string(100000, 'd'))
+        .Send("426 Failure writing network stream.")
         .ExpectPasv()
         .Expect("RETR a", "150 Opening")
         .DataSend(std::string(1000, 'x'))
         .Close();
     s.OpenLoggedIn();
     EXPECT_THROW(s.Ftp.Download("a", s.Dir / "a", true, false), ENetReplyRFCError);
-    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "Transfer complete"}));
+    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer"}));
+
+    // The local disk is full: the work end says the work failed, and nothing says complete.
+    class TFullDisk : public TNetMemoryStream {
+        void Write(const void*, size_t) override {
+            throw std::system_error(ENOSPC, std::generic_category(), "write");
+        }
+    } full;
+    s.Events.clear();
+    s.Ftp.OnWork = nullptr;
+    s.Ftp.OnWorkEnd = [&](TNetComponent* sender, TWorkMode mode) {
+        s.Events.push_back(sender->WorkInfo(mode).Completed ? "work completed" : "work failed");
+    };
+    EXPECT_THROW(s.Ftp.ReceiveOverData("RETR a", full, false), std::system_error);
+    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "read begin 0", "work failed"}));
+
     // The server closes everything half-way: what arrived stays, the failure reaches us.
+    s.Events.clear();
     EXPECT_THROW(s.Ftp.Download("a", s.Dir / "a", true, false), ENetConnClosedGracefully);
     EXPECT_EQ(ReadBytes(s.Dir / "a"), std::string(1000, 'x'));
+    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "read begin 0", "work completed",
+                               "Disconnected.", "OnDisconnected"}));
 }
 
 TEST(DataChannel, PassiveReplies) {
