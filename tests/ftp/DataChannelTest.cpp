@@ -156,6 +156,7 @@ TEST(DataChannel, AFailedTransferEndsWithItsFailureAlone) {
         }
     } full;
     s.Events.clear();
+    s.Ftp.PendingReplyTimeout = 30000;
     s.Ftp.OnWork = nullptr;
     s.Ftp.OnWorkEnd = [&](TNetComponent* sender, TWorkMode mode) {
         s.Events.push_back(sender->WorkInfo(mode).Completed ? "work completed" : "work failed");
