@@ -61,7 +61,14 @@ std::pair<std::string, int> TNetFTP::ParsePassiveReply(const std::string& line) 
     }
     fields.resize(std::max<size_t>(fields.size(), 6));
     const std::string host = fields[0] + "." + fields[1] + "." + fields[2] + "." + fields[3];
-    const int port = IntegerField(fields[4]) * 256 + IntegerField(TrimBlanks(fields[5]));
+    // Each port field is one byte: a larger one would overflow the port's arithmetic.
+    auto portByte = [](const std::string& field) {
+        const int value = IntegerField(field);
+        if (value < 0 || value > 255)
+            throw EConvertError("'" + field + "' is not a valid integer value");
+        return value;
+    };
+    const int port = portByte(fields[4]) * 256 + portByte(TrimBlanks(fields[5]));
     return {host, port};
 }
 

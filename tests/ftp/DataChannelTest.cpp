@@ -151,11 +151,17 @@ TEST(DataChannel, PassiveReplies) {
     EXPECT_EQ(TNetFTP::ParsePassiveReply("Entering Passive Mode 192,168,1,2,19,137"),
               (std::pair<std::string, int>{"192.168.1.2", 5001}));
     EXPECT_EQ(TNetFTP::ParsePassiveReply("Entering Passive Mode (192,168,1,2,19,137").second, 5001);
-    try {
-        TNetFTP::ParsePassiveReply("Entering Passive Mode (1,2,3,4,x,1)");
-        FAIL() << "expected a failure";
-    } catch (const EConvertError& e) {
-        EXPECT_EQ(std::string(e.what()), "'x' is not a valid integer value");
+    // A port field that is no number or no byte (found by fuzzing: 99999991 * 256 overflowed).
+    for (const auto& [reply, field] :
+         {std::pair{"(1,2,3,4,x,1)", "x"}, std::pair{"(1,2,3,4,99999991,1)", "99999991"},
+          std::pair{"(1,2,3,4,-1,5)", "-1"}, std::pair{"(1,2,3,4,1,256)", "256"}}) {
+        try {
+            TNetFTP::ParsePassiveReply(std::string("Entering Passive Mode ") + reply);
+            ADD_FAILURE() << "expected a failure: " << reply;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "'" + std::string(field) + "' is not a valid integer value");
+        }
     }
     EXPECT_EQ(TNetFTP::PortCommand("10.0.0.7", 2000), "PORT 10,0,0,7,7,208");
 }
