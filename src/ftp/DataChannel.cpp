@@ -6,14 +6,16 @@
 #include "net/SimpleServer.h"
 
 #include <sys/socket.h>
+#include <utility>
 
 namespace lumatrove {
 
 namespace {
 
-int IntegerField(std::string_view field) {
+// One field of a 227 reply: a byte, 0 to 255.
+int ByteField(std::string_view field) {
     long long value = 0;
-    if (!ParseDecimal(field, value, -2147483648LL, 2147483647LL))
+    if (!ParseDecimal(field, value, 0, 255))
         throw EConvertError("'" + std::string(field) + "' is not a valid integer value");
     return static_cast<int>(value);
 }
@@ -60,15 +62,12 @@ std::pair<std::string, int> TNetFTP::ParsePassiveReply(const std::string& line) 
         start = comma + 1;
     }
     fields.resize(std::max<size_t>(fields.size(), 6));
+    fields[5] = TrimBlanks(fields[5]);
+    // The host fields are kept as written: the data connection never goes there.
     const std::string host = fields[0] + "." + fields[1] + "." + fields[2] + "." + fields[3];
-    // Each port field is one byte: a larger one would overflow the port's arithmetic.
-    auto portByte = [](const std::string& field) {
-        const int value = IntegerField(field);
-        if (value < 0 || value > 255)
-            throw EConvertError("'" + field + "' is not a valid integer value");
-        return value;
-    };
-    const int port = portByte(fields[4]) * 256 + portByte(TrimBlanks(fields[5]));
+    const int port = ByteField(fields[4]) * 256 + ByteField(fields[5]);
+    if (port == 0)
+        throw EConvertError("'" + fields[4] + "," + fields[5] + "' is not a valid port number");
     return {host, port};
 }
 

@@ -151,19 +151,41 @@ TEST(DataChannel, PassiveReplies) {
     EXPECT_EQ(TNetFTP::ParsePassiveReply("Entering Passive Mode 192,168,1,2,19,137"),
               (std::pair<std::string, int>{"192.168.1.2", 5001}));
     EXPECT_EQ(TNetFTP::ParsePassiveReply("Entering Passive Mode (192,168,1,2,19,137").second, 5001);
-    // A port field that is no number or no byte (found by fuzzing: 99999991 * 256 overflowed).
-    for (const auto& [reply, field] :
-         {std::pair{"(1,2,3,4,x,1)", "x"}, std::pair{"(1,2,3,4,99999991,1)", "99999991"},
-          std::pair{"(1,2,3,4,-1,5)", "-1"}, std::pair{"(1,2,3,4,1,256)", "256"}}) {
-        try {
-            TNetFTP::ParsePassiveReply(std::string("Entering Passive Mode ") + reply);
-            ADD_FAILURE() << "expected a failure: " << reply;
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "'" + std::string(field) + "' is not a valid integer value");
-        }
+    try {
+        TNetFTP::ParsePassiveReply("Entering Passive Mode (1,2,3,4,x,1)");
+        FAIL() << "expected a failure";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(std::string(e.what()), "'x' is not a valid integer value");
     }
     EXPECT_EQ(TNetFTP::PortCommand("10.0.0.7", 2000), "PORT 10,0,0,7,7,208");
+}
+
+TEST(DataChannel, HostilePassiveFields) {
+    const std::pair<const char*, int> accepted[] = {
+        {"(1,2,3,4,0,1)", 1},
+        {"(1,2,3,4,255,255)", 65535},
+        {"(1,2,3,4, 19, 137 )", 5001},
+    };
+    for (const auto& [text, port] : accepted)
+        EXPECT_EQ(TNetFTP::ParsePassiveReply(text).second, port) << text;
+    // Each port field is a byte, and the port is not 0; nothing can overflow on the way.
+    const std::pair<const char*, const char*> refused[] = {
+        {"(127,0,0,1,0,0)", "'0,0' is not a valid port number"},
+        {"(1,2,3,4,-1,5)", "'-1' is not a valid integer value"},
+        {"(1,2,3,4,256,0)", "'256' is not a valid integer value"},
+        {"(1,2,3,4,4,300)", "'300' is not a valid integer value"},
+        {"(1,2,3,4,2147483647,2147483647)", "'2147483647' is not a valid integer value"},
+        {"(1,2,3,4,99999999999999999999,1)", "'99999999999999999999' is not a valid integer value"},
+        {"(1,2,3,4,5)", "'' is not a valid integer value"},
+    };
+    for (const auto& [text, message] : refused) {
+        try {
+            TNetFTP::ParsePassiveReply(text);
+            ADD_FAILURE() << text;
+        } catch (const EConvertError& e) {
+            EXPECT_STREQ(e.what(), message) << text;
+        }
+    }
 }
 
 TEST(DataChannel, PassiveConnectionGoesToTheControlPeer) {
