@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
 using namespace lumatrove;
@@ -39,6 +40,7 @@ double Seconds(Clock::time_point since) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write instead of the program
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int entries = argc > 1 ? std::atoi(argv[1]) : 1000;
