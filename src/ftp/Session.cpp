@@ -17,10 +17,6 @@ std::string FirstWord(std::string_view text) {
     return std::string(text.substr(0, text.find(' ')));
 }
 
-bool HoldsLineBreakOrNul(std::string_view line) {
-    return line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
 } // namespace
 
 void TNetFTPClientIdentifier::SetClientName(std::string_view name) {
@@ -59,12 +55,24 @@ void TNetFTP::SetTransferType(TNetFtpTransferType type) {
         SendCommand(type == TNetFtpTransferType::ftASCII ? "TYPE A" : "TYPE I", 200);
 }
 
-int TNetFTP::SendCommand(const std::string& line, std::initializer_list<int> accepted) {
+bool TNetFTP::IsSafeCommandLine(std::string_view line) {
+    return line.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+void TNetFTP::WriteCommands(std::span<const std::string> lines) {
     RequireIOHandler();
-    if (HoldsLineBreakOrNul(line))
-        throw ENetUnsafeCommand("The command was not sent: it holds a line break or a NUL "
-                                "character.");
-    Handler->WriteLn(line);
+    std::string wire;
+    for (const auto& line : lines) {
+        if (!IsSafeCommandLine(line))
+            throw ENetUnsafeCommand("The command was not sent: it holds a line break or a NUL "
+                                    "character.");
+        wire.append(line).append("\r\n");
+    }
+    Handler->Write(wire);
+}
+
+int TNetFTP::SendCommand(const std::string& line, std::initializer_list<int> accepted) {
+    WriteCommands({&line, 1});
     return ReceiveReply(accepted);
 }
 

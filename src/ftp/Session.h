@@ -4,6 +4,7 @@
 // code checked). One operation at a time: the session has no lock and no command queue.
 
 #include "DateTime.h"
+#include "RemoteFacts.h"
 #include "Reply.h"
 #include "net/Streams.h"
 #include "net/TCPConnection.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,10 @@ public:
     // (nothing written) for a line holding CR, LF or NUL, ENetNotConnected ("Not connected.")
     // without a connection, ENetReplyRFCError for a code outside the list.
     int SendCommand(const std::string& line, std::initializer_list<int> accepted);
+    // The one place command lines reach the wire: each followed by CR LF, all in one send.
+    // Throws ENetUnsafeCommand, with nothing written, when any line holds CR, LF or NUL.
+    void WriteCommands(std::span<const std::string> lines);
+    static bool IsSafeCommandLine(std::string_view line);
     int SendCommand(const std::string& line, int accepted = -1);
     int ReceiveReply(std::initializer_list<int> accepted);
     int CheckReplyCode(int code, std::initializer_list<int> accepted);
@@ -199,6 +205,13 @@ public:
     // The size, or -1 when the server gives none. 64-bit, so files past 2 GiB keep theirs.
     int64_t GetRemoteSize(const std::string& name);
     TDateTime GetRemoteModTime(const std::string& name, bool asGMT);
+    // SIZE and MDTM of each name in turn: the same lines, replies and failures as calling
+    // GetRemoteSize and GetRemoteModTime name by name. `pipelined` writes many of those lines
+    // before reading their replies, for servers far away. `onEach` gets each name's facts as
+    // soon as both replies are in, so a failure part way has reported the names before it.
+    std::vector<TNetRemoteFacts>
+    GetRemoteSizesAndTimes(const std::vector<std::string>& names, bool asGMT, bool pipelined,
+                           const std::function<void(size_t, const TNetRemoteFacts&)>& onEach = {});
     int SendNoop();
     int SendRawCommand(const std::string& line);
     // Closes the control connection; nothing is sent.
