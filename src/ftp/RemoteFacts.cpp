@@ -42,6 +42,8 @@ namespace {
 // so the server never stops reading because it cannot write while we still write.
 constexpr size_t WindowCommands = 256;
 constexpr size_t WindowBytes = 16 * 1024;
+// "Connection reset by peer."
+constexpr int ConnectionResetCode = 10054;
 
 // Command k of the batch: SIZE and MDTM of each name, name after name.
 std::string QueryLine(const std::vector<std::string>& names, size_t k) {
@@ -130,6 +132,15 @@ TNetFTP::GetRemoteSizesAndTimes(const std::vector<std::string>& names, bool asGM
             }
         } catch (const ENetReadTimeout&) {
             throw; // a server that stopped answering would only make us wait again
+        } catch (const ENetSocketError& e) {
+            // A server that closes while later commands of ours still sit unread in its socket
+            // makes its system answer with a reset instead of an orderly close. It is the same
+            // event as when asked name by name, and is reported the same way.
+            if (e.LastError() != ConnectionResetCode || sent == answered)
+                throw;
+            Handler->Close();
+            Handler->ReportStatus(TNetStatus::hsDisconnected);
+            throw ENetConnClosedGracefully();
         } catch (...) {
             if (IsConnected())
                 keepInStep();

@@ -199,3 +199,31 @@ TEST(RemoteFacts, AgainstARealServerTheSameCommandsAndFactsAsAskingOneByOne) {
     EXPECT_EQ(byName.second.back().ModTime, 0);
     ftp.CloseSession();
 }
+
+TEST(RemoteFacts, NamesAnsweredBeforeTheServerWentAreReported) {
+    // The server answers 70 names in one burst and closes with more of our commands unread,
+    // so its system resets the connection: the replies that came before are still read, and
+    // the failure is the server's close, as when asked name by name.
+    ScriptedSession s;
+    s.Login();
+    s.AfterLogin();
+    Lines names;
+    std::string burst;
+    for (int i = 0; i < 100; ++i) {
+        names.push_back("n" + std::to_string(i) + std::string(40, 'x'));
+        if (i < 70)
+            burst += "213 " + std::to_string(i) + "\r\n550 no\r\n";
+    }
+    for (size_t k = 0; k < 141; ++k)
+        s.Peer.Expect((k % 2 ? "MDTM " : "SIZE ") + names[k / 2]);
+    s.Peer.SendRaw(burst).Close();
+    s.OpenLoggedIn();
+    const Outcome out = AskAll(s.Ftp, names, true);
+    EXPECT_EQ(out.Failure, "Connection Closed Gracefully.");
+    ASSERT_EQ(out.Reported.size(), 70u);
+    EXPECT_EQ(out.Reported.back().second.Size, 69);
+    EXPECT_FALSE(s.Ftp.IsConnected());
+    EXPECT_EQ(s.Events.back(), "Disconnected.");
+    for (const auto& m : s.Peer.Mismatches())
+        ADD_FAILURE() << m;
+}
