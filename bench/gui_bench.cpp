@@ -78,6 +78,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < entries; ++i)
         test::WriteBytes(server.Root() / ("file" + std::to_string(i) + ".txt"),
                          std::string(i, 'x'));
+    if (overDistance) {
+        // The round trip the relay really gives on this machine, for reading the figures.
+        const int noops = 20;
+        auto started = Clock::now();
+        for (int i = 0; i < noops; ++i)
+            form.FTPClient.SendNoop();
+        std::printf("measured round trip: %.1f ms\n", Seconds(started) * 1000 / noops);
+    }
 
     for (int round = 0; round < rounds; ++round) {
         auto started = Clock::now();

@@ -7,7 +7,6 @@
 #include "Session.h"
 
 #include <deque>
-#include <exception>
 
 namespace lumatrove {
 
@@ -101,21 +100,11 @@ TNetFTP::GetRemoteSizesAndTimes(const std::vector<std::string>& names, bool asGM
         LastReply = failed;
     };
 
-    // A write that fails while replies are still on their way (the server has gone) fails
-    // the batch only after those replies, as asking name by name would.
-    std::exception_ptr writeFailure;
     while (answered < total) {
-        if (!writeFailure && sent < total && sent - answered <= window / 2) {
-            try {
-                writeMore();
-            } catch (...) {
-                if (sent == answered)
-                    throw;
-                writeFailure = std::current_exception();
-            }
-        }
-        if (writeFailure && sent == answered)
-            std::rethrow_exception(writeFailure);
+        // A write that fails closes the connection (the server may have part of a line), so
+        // the replies still on their way are lost with it.
+        if (sent < total && sent - answered <= window / 2)
+            writeMore();
         // From here on this command's reply counts as read, also when reading it fails.
         const size_t k = answered++;
         bytesInFlight -= lineBytes.front();
@@ -138,8 +127,6 @@ TNetFTP::GetRemoteSizesAndTimes(const std::vector<std::string>& names, bool asGM
             // event as when asked name by name, and is reported the same way.
             if (e.LastError() != ConnectionResetCode || sent == answered)
                 throw;
-            Handler->Close();
-            Handler->ReportStatus(TNetStatus::hsDisconnected);
             throw ENetConnClosedGracefully();
         } catch (...) {
             if (IsConnected())

@@ -17,6 +17,10 @@ std::string FirstWord(std::string_view text) {
     return std::string(text.substr(0, text.find(' ')));
 }
 
+bool HoldsLineBreakOrNul(std::string_view line) {
+    return line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
 } // namespace
 
 void TNetFTPClientIdentifier::SetClientName(std::string_view name) {
@@ -56,23 +60,46 @@ void TNetFTP::SetTransferType(TNetFtpTransferType type) {
 }
 
 bool TNetFTP::IsSafeCommandLine(std::string_view line) {
-    return line.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+    return !HoldsLineBreakOrNul(line);
+}
+
+void TNetFTP::RequireSafeCommand(std::string_view line) {
+    if (HoldsLineBreakOrNul(line))
+        throw ENetUnsafeCommand("The command was not sent: it holds a line break or a NUL "
+                                "character.");
+}
+
+void TNetFTP::WriteCommand(const std::string& line) {
+    WriteCommands({&line, 1});
 }
 
 void TNetFTP::WriteCommands(std::span<const std::string> lines) {
     RequireIOHandler();
     std::string wire;
     for (const auto& line : lines) {
-        if (!IsSafeCommandLine(line))
-            throw ENetUnsafeCommand("The command was not sent: it holds a line break or a NUL "
-                                    "character.");
+        RequireSafeCommand(line);
         wire.append(line).append("\r\n");
     }
-    Handler->Write(wire);
+    try {
+        Handler->Write(wire);
+    } catch (...) {
+        DropControlConnection();
+        throw;
+    }
+}
+
+void TNetFTP::DropControlConnection() noexcept {
+    try {
+        Disconnect(false);
+    } catch (...) {
+        // The failure that made us drop the connection is the one to report.
+    }
+    if (Handler)
+        Handler->DiscardInput();
 }
 
 int TNetFTP::SendCommand(const std::string& line, std::initializer_list<int> accepted) {
-    WriteCommands({&line, 1});
+    WriteCommand(line);
     return ReceiveReply(accepted);
 }
 
@@ -93,25 +120,41 @@ int TNetFTP::CheckReplyCode(int code, std::initializer_list<int> accepted) {
     return code;
 }
 
-void TNetFTP::ReadReply() {
-    RequireIOHandler();
-    auto tooLong = [this]() -> ENetReplyTooLong {
-        Disconnect(false);
-        Handler->DiscardInput();
-        return ENetReplyTooLong(
-            "The server's reply is longer than " + std::to_string(MaxReplyLines) + " lines or " +
-            std::to_string(MaxReplyBytes / 1024) + " KB; the connection was closed.");
+namespace {
+
+// The raw lines of one reply: blank lines before it skipped, then lines up to an end line.
+// Throws ENetReplyTooLong past the line or byte limit.
+std::vector<std::string> ReadReplyLines(TNetIOHandler& io) {
+    auto tooLong = [] {
+        return ENetReplyTooLong("The server's reply is longer than " +
+                                std::to_string(TNetFTP::MaxReplyLines) + " lines or " +
+                                std::to_string(TNetFTP::MaxReplyBytes / 1024) +
+                                " KB; the connection was closed.");
     };
     std::vector<std::string> lines;
-    lines.push_back(Handler->ReadNonBlankLn(static_cast<int>(MaxReplyLines)));
+    lines.push_back(io.ReadNonBlankLn(static_cast<int>(TNetFTP::MaxReplyLines)));
     if (lines.back().empty())
         throw tooLong(); // nothing but blank lines
     size_t bytes = lines.back().size();
     while (!TNetReplyRFC::IsReplyEndLine(lines.back())) {
-        if (lines.size() >= MaxReplyLines || bytes > MaxReplyBytes)
+        if (lines.size() >= TNetFTP::MaxReplyLines || bytes > TNetFTP::MaxReplyBytes)
             throw tooLong();
-        lines.push_back(Handler->ReadLn());
+        lines.push_back(io.ReadLn());
         bytes += lines.back().size();
+    }
+    return lines;
+}
+
+} // namespace
+
+void TNetFTP::ReadReply() {
+    RequireIOHandler();
+    std::vector<std::string> lines;
+    try {
+        lines = ReadReplyLines(*Handler);
+    } catch (...) {
+        DropControlConnection();
+        throw;
     }
     LastReply.ParseReplyLines(lines);
 }

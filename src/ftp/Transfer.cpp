@@ -28,15 +28,19 @@ bool TNetFTP::TestRestartSupport() {
     if (RestartProbed)
         return RestartSupported;
     RestartProbed = true;
-    // 350 Restarting at 1. Then take the marker back.
-    RestartSupported = SendCommand("REST 1") == 350;
+    // 350 Restarting at 1. Then take the marker back; the answer counts only once that has
+    // been answered, so a connection lost during the probe leaves it false.
+    const bool accepted = SendCommand("REST 1") == 350;
     SendCommand("REST 0");
+    RestartSupported = accepted;
     return RestartSupported;
 }
 
 void TNetFTP::Download(const std::string& remoteName, const std::filesystem::path& localFile,
                        bool canOverwrite, bool resume) {
     using Mode = TNetFileStream::TMode;
+    const std::string command = "RETR " + remoteName;
+    RequireSafeCommand(command); // before the local file is touched
     std::error_code ec;
     const bool exists = std::filesystem::exists(std::filesystem::symlink_status(localFile, ec));
     std::unique_ptr<TNetFileStream> file;
@@ -57,7 +61,7 @@ void TNetFTP::Download(const std::string& remoteName, const std::filesystem::pat
     }
     if (resume)
         resume = TestRestartSupport();
-    ReceiveOverData("RETR " + remoteName, *file, resume);
+    ReceiveOverData(command, *file, resume);
     file->Flush();
 }
 
@@ -70,10 +74,16 @@ void TNetFTP::Upload(const std::filesystem::path& localFile, std::string remoteN
     auto file = OpenFile<EFOpenError>(localFile, TNetFileStream::TMode::OpenRead);
     if (remoteName.empty())
         throw ENetFTPUploadFileNameCanNotBeEmpty();
-    if (append)
-        SendOverData("APPE " + remoteName, *file, false);
-    else
-        SendOverData("STOR " + remoteName, *file, true);
+    const int64_t size = file->Size();
+    try {
+        if (append)
+            SendOverData("APPE " + remoteName, *file, false);
+        else
+            SendOverData("STOR " + remoteName, *file, true);
+    } catch (const ENetNoDataToRead&) {
+        // The file was cut short by someone else while it was being sent.
+        throw EFShrankWhileSending(localFile, file->Position(), size);
+    }
 }
 
 } // namespace lumatrove

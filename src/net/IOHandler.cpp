@@ -108,8 +108,8 @@ void TNetIOHandler::ReadStream(TNetStream& stream, int64_t byteCount, bool until
     int64_t remaining = untilClosed ? std::numeric_limits<int64_t>::max() : byteCount;
     WorkBegin(TWorkMode::wmRead, untilClosed ? 0 : byteCount);
     // Always at the end: close the bracket and cut off what a pre-sized stream did not fill.
-    auto finish = [&] {
-        WorkEnd(TWorkMode::wmRead);
+    auto finish = [&](bool completed) {
+        WorkEnd(TWorkMode::wmRead, completed);
         if (stream.Size() > stream.Position())
             stream.SetSize(stream.Position());
     };
@@ -117,13 +117,13 @@ void TNetIOHandler::ReadStream(TNetStream& stream, int64_t byteCount, bool until
         ReadIntoStream(stream, remaining, untilClosed);
     } catch (...) {
         try {
-            finish();
+            finish(false);
         } catch (...) {
             // The read's own failure is the one worth reporting.
         }
         throw;
     }
-    finish();
+    finish(true);
 }
 
 void TNetIOHandler::ReadIntoStream(TNetStream& stream, int64_t remaining, bool untilClosed) {
@@ -170,7 +170,8 @@ void TNetIOHandler::WriteStream(TNetStream& stream, int64_t size) {
     WorkBegin(TWorkMode::wmWrite, size);
     struct Finish {
         TNetIOHandler& Self;
-        ~Finish() { Self.WorkEnd(TWorkMode::wmWrite); }
+        bool Completed = false;
+        ~Finish() { Self.WorkEnd(TWorkMode::wmWrite, Completed); }
     } finish{*this};
 
     std::vector<char> buffer(static_cast<size_t>(SendBufferSize));
@@ -182,6 +183,7 @@ void TNetIOHandler::WriteStream(TNetStream& stream, int64_t size) {
         SendBytes(std::string_view(buffer.data(), n));
         size -= static_cast<int64_t>(n);
     }
+    finish.Completed = true;
 }
 
 } // namespace lumatrove

@@ -35,6 +35,8 @@ public:
     // Starts a fresh input buffer (unread bytes of an earlier connection are dropped).
     virtual void Open();
     virtual void Close() { Opened = false; }
+    // True while the socket is open and the peer has not closed it; unread bytes from a
+    // peer that has gone do not count.
     virtual bool IsConnected() = 0;
     bool IsOpened() const { return Opened; }
 

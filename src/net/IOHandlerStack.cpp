@@ -76,8 +76,19 @@ void TNetIOHandlerStack::ConnectSocket() {
 }
 
 bool TNetIOHandlerStack::IsConnected() {
-    FillInputBuffer(false, 0, false);
-    return (SocketAllocated() && Opened && !ClosedGracefully) || Buffered() > 0;
+    try {
+        FillInputBuffer(false, 0, false);
+    } catch (const ENetSocketError&) {
+        // A reset or otherwise broken socket: nothing can be sent on it any more.
+        if (SocketAllocated()) {
+            Close();
+            ReportStatus(TNetStatus::hsDisconnected);
+        }
+        return false;
+    }
+    // Unread bytes from a peer that has gone do not make a connection: nothing can be sent,
+    // and a new connection must be possible at once.
+    return SocketAllocated() && Opened && !ClosedGracefully;
 }
 
 void TNetIOHandlerStack::CheckPeerClosed(bool raiseError, bool ignoreBuffer) {
@@ -133,7 +144,7 @@ void TNetIOHandlerStack::SendBytes(std::string_view bytes) {
     while (sent < bytes.size()) {
         size_t n = 0;
         if (!BindingHandle->SendWithin(bytes.data() + sent, bytes.size() - sent, WriteTimeout, n))
-            throw ENetReadTimeout();
+            throw ENetWriteTimeout();
         if (n == 0)
             ClosedGracefully = true;
         CheckPeerClosed(true, false);

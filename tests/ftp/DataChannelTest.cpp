@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 using namespace lumatrove;
 using lumatrove::test::Lines;
 using lumatrove::test::ReadBytes;
@@ -126,23 +128,46 @@ TEST(DataChannel, AbortedTransferReadsOneMoreReply) {
         .Send("226 Closing");
     s.OpenLoggedIn();
     s.Ftp.Download("a", s.Dir / "a", false, false);
-    EXPECT_EQ(s.Events.back(), "Transfer aborted");
-    EXPECT_EQ(s.Events[s.Events.size() - 2], "Transfer complete");
+    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "read begin 0", "read 4", "read end",
+                               "Transfer aborted"}))
+        << "an aborted transfer is not complete";
 }
 
-TEST(DataChannel, FailuresStillReportTransferComplete) {
+TEST(DataChannel, AFailedTransferEndsWithItsFailureAlone) {
     DataSession s(true);
     s.Peer.Expect("PASV", "425 Can't open data connection.")
+        .ExpectPasv()
+        .Expect("RETR a", "150 Opening")
+        .DataSend(std::string(100000, 'd'))
+        .Send("426 Failure writing network stream.")
         .ExpectPasv()
         .Expect("RETR a", "150 Opening")
         .DataSend(std::string(1000, 'x'))
         .Close();
     s.OpenLoggedIn();
     EXPECT_THROW(s.Ftp.Download("a", s.Dir / "a", true, false), ENetReplyRFCError);
-    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "Transfer complete"}));
+    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer"}));
+
+    // The local disk is full: the work end says the work failed, and nothing says complete.
+    class TFullDisk : public TNetMemoryStream {
+        void Write(const void*, size_t) override {
+            throw std::system_error(ENOSPC, std::generic_category(), "write");
+        }
+    } full;
+    s.Events.clear();
+    s.Ftp.OnWork = nullptr;
+    s.Ftp.OnWorkEnd = [&](TNetComponent* sender, TWorkMode mode) {
+        s.Events.push_back(sender->WorkInfo(mode).Completed ? "work completed" : "work failed");
+    };
+    EXPECT_THROW(s.Ftp.ReceiveOverData("RETR a", full, false), std::system_error);
+    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "read begin 0", "work failed"}));
+
     // The server closes everything half-way: what arrived stays, the failure reaches us.
+    s.Events.clear();
     EXPECT_THROW(s.Ftp.Download("a", s.Dir / "a", true, false), ENetConnClosedGracefully);
     EXPECT_EQ(ReadBytes(s.Dir / "a"), std::string(1000, 'x'));
+    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "read begin 0", "work completed",
+                               "Disconnected.", "OnDisconnected"}));
 }
 
 TEST(DataChannel, PassiveReplies) {
@@ -158,6 +183,34 @@ TEST(DataChannel, PassiveReplies) {
         EXPECT_EQ(std::string(e.what()), "'x' is not a valid integer value");
     }
     EXPECT_EQ(TNetFTP::PortCommand("10.0.0.7", 2000), "PORT 10,0,0,7,7,208");
+}
+
+TEST(DataChannel, HostilePassiveFields) {
+    const std::pair<const char*, int> accepted[] = {
+        {"(1,2,3,4,0,1)", 1},
+        {"(1,2,3,4,255,255)", 65535},
+        {"(1,2,3,4, 19, 137 )", 5001},
+    };
+    for (const auto& [text, port] : accepted)
+        EXPECT_EQ(TNetFTP::ParsePassiveReply(text).second, port) << text;
+    // Each port field is a byte, and the port is not 0; nothing can overflow on the way.
+    const std::pair<const char*, const char*> refused[] = {
+        {"(127,0,0,1,0,0)", "'0,0' is not a valid port number"},
+        {"(1,2,3,4,-1,5)", "'-1' is not a valid integer value"},
+        {"(1,2,3,4,256,0)", "'256' is not a valid integer value"},
+        {"(1,2,3,4,4,300)", "'300' is not a valid integer value"},
+        {"(1,2,3,4,2147483647,2147483647)", "'2147483647' is not a valid integer value"},
+        {"(1,2,3,4,99999999999999999999,1)", "'99999999999999999999' is not a valid integer value"},
+        {"(1,2,3,4,5)", "'' is not a valid integer value"},
+    };
+    for (const auto& [text, message] : refused) {
+        try {
+            TNetFTP::ParsePassiveReply(text);
+            ADD_FAILURE() << text;
+        } catch (const EConvertError& e) {
+            EXPECT_STREQ(e.what(), message) << text;
+        }
+    }
 }
 
 TEST(DataChannel, PassiveConnectionGoesToTheControlPeer) {

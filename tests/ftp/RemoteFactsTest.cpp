@@ -98,6 +98,7 @@ TEST(RemoteFacts, PipelinedAndOneByOneLookTheSameOnTheWire) {
          "The command was not sent: it holds a line break or a NUL character."},
     };
     for (const auto& c : cases) {
+        std::vector<Lines> events;
         for (bool pipelined : {false, true}) {
             SCOPED_TRACE(std::string(c.Title) + (pipelined ? ", pipelined" : ", one by one"));
             ScriptedSession s;
@@ -125,7 +126,9 @@ TEST(RemoteFacts, PipelinedAndOneByOneLookTheSameOnTheWire) {
             EXPECT_EQ(s.ReceivedAfterLogin(), expected);
             for (const auto& m : s.Peer.Mismatches())
                 ADD_FAILURE() << m;
+            events.push_back(s.Events);
         }
+        EXPECT_EQ(events[0], events[1]) << c.Title;
     }
 }
 
@@ -223,7 +226,9 @@ TEST(RemoteFacts, NamesAnsweredBeforeTheServerWentAreReported) {
     ASSERT_EQ(out.Reported.size(), 70u);
     EXPECT_EQ(out.Reported.back().second.Size, 69);
     EXPECT_FALSE(s.Ftp.IsConnected());
-    EXPECT_EQ(s.Events.back(), "Disconnected.");
+    // The connection's end is announced once; the session closes it itself, so the log says
+    // "Disconnecting." first where an orderly close from the server shows "Disconnected." only.
+    EXPECT_EQ(s.Events, (Lines{"Disconnecting.", "OnDisconnected", "Disconnected."}));
     for (const auto& m : s.Peer.Mismatches())
         ADD_FAILURE() << m;
 }
