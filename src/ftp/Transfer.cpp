@@ -22,6 +22,14 @@ std::unique_ptr<TNetFileStream> OpenFile(const std::filesystem::path& file,
     }
 }
 
+bool EmptyFile(const TNetFileStream& file) {
+    try {
+        return file.Size() == 0;
+    } catch (const std::system_error&) {
+        return false; // unknown: keep it
+    }
+}
+
 } // namespace
 
 bool TNetFTP::TestRestartSupport() {
@@ -59,10 +67,20 @@ void TNetFTP::Download(const std::string& remoteName, const std::filesystem::pat
     } else {
         file = OpenFile<EFCreateError>(localFile, Mode::Create);
     }
-    if (resume)
-        resume = TestRestartSupport();
-    ReceiveOverData(command, *file, resume);
-    file->Flush();
+    try {
+        if (resume)
+            resume = TestRestartSupport();
+        ReceiveOverData(command, *file, resume);
+        file->Flush();
+    } catch (...) {
+        // A file this download created and that received nothing would only mislead: it
+        // goes. A file that was there before, or holds received bytes, stays.
+        if (!exists && EmptyFile(*file)) {
+            file.reset();
+            std::filesystem::remove(localFile, ec);
+        }
+        throw;
+    }
 }
 
 void TNetFTP::Upload(const std::filesystem::path& localFile, std::string remoteName, bool append) {

@@ -1,5 +1,6 @@
 #include "ScriptedSession.h"
 #include "ftp/Errors.h"
+#include "net/FileErrors.h"
 #include "support/LoopbackServer.h"
 #include "support/TempFolder.h"
 
@@ -155,6 +156,7 @@ TEST(DataChannel, AFailedTransferEndsWithItsFailureAlone) {
         }
     } full;
     s.Events.clear();
+    s.Ftp.PendingReplyTimeout = 30000;
     s.Ftp.OnWork = nullptr;
     s.Ftp.OnWorkEnd = [&](TNetComponent* sender, TWorkMode mode) {
         s.Events.push_back(sender->WorkInfo(mode).Completed ? "work completed" : "work failed");
@@ -400,4 +402,60 @@ TEST(DataChannel, RestartOffsetsAndCountsAreSixtyFourBit) {
     s.Ftp.ReceiveOverData("RETR big", far, true);
     s.Check();
     EXPECT_EQ(far.Position(), (int64_t(5) << 30) + 4);
+}
+
+TEST(DataChannel, AFailedDownloadRemovesOnlyTheEmptyFileItCreated) {
+    struct {
+        const char* Name;
+        const char* Before; // the local file's bytes, or null when there is none
+        bool Overwrite, Resume;
+        bool Probe; // the restart probe goes over the wire first
+        const char* Rest;
+        const char* After; // the local file afterwards, or null when it is gone
+    } const cases[] = {
+        {"new file", nullptr, false, false, false, nullptr, nullptr},
+        {"new file, resume on", nullptr, false, true, true, "REST 0", nullptr},
+        {"existing file resumed", "old", false, true, true, "REST 3", "old"},
+        {"existing file overwritten", "old", true, false, false, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        DataSession s(true);
+        if (c.Probe)
+            s.Peer.Expect("REST 1", "350 ok").Expect("REST 0", "350 ok");
+        s.Peer.ExpectPasv();
+        if (c.Rest)
+            s.Peer.Expect(c.Rest, "350 ok");
+        s.Peer.Expect("RETR folder", "550 Not a plain file.");
+        s.OpenLoggedIn();
+        const auto file = s.Dir / "folder";
+        if (c.Before)
+            WriteBytes(file, c.Before);
+        EXPECT_THROW(s.Ftp.Download("folder", file, c.Overwrite, c.Resume), ENetReplyRFCError)
+            << c.Name;
+        s.Check();
+        if (c.After) {
+            EXPECT_EQ(ReadBytes(file), c.After) << c.Name;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file))) << c.Name;
+        }
+    }
+}
+
+TEST(DataChannel, AResumedDownloadNeverWritesThroughALink) {
+    DataSession s(true);
+    // What the server would do if the link were followed: append to its target.
+    s.Peer.Expect("REST 1", "350 ok")
+        .Expect("REST 0", "350 ok")
+        .ExpectPasv()
+        .Expect("REST 4", "350 ok")
+        .Expect("RETR a", "150 Opening")
+        .DataSend("more")
+        .Send("226 Done");
+    s.OpenLoggedIn();
+    WriteBytes(s.Dir / "target", "keep");
+    std::filesystem::create_symlink(s.Dir / "target", s.Dir / "a");
+    EXPECT_THROW(s.Ftp.Download("a", s.Dir / "a", false, true), EFOpenError);
+    EXPECT_EQ(ReadBytes(s.Dir / "target"), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(s.Dir / "a"));
+    EXPECT_EQ(s.ReceivedAfterLogin(), (Lines{"REST 1", "REST 0"}));
 }

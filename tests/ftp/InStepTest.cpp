@@ -182,6 +182,7 @@ TEST(InStep, EveryFailureLeavesTheNextCommandItsOwnReply) {
         TempFolder dir;
         ScriptedSession s;
         s.Ftp.Passive = c.Passive;
+        s.Ftp.PendingReplyTimeout = 30000; // rows about a silent server set their own
         s.Login();
         s.AfterLogin();
         c.Script(s.Peer);
@@ -210,6 +211,7 @@ TEST(InStep, AnUploadWhoseFileShrinksNamesTheFileAndStaysInStep) {
     TempFolder dir;
     ScriptedSession s;
     s.Ftp.Passive = true;
+    s.Ftp.PendingReplyTimeout = 30000;
     s.Login();
     s.AfterLogin();
     s.Peer.ExpectPasv()
@@ -239,6 +241,7 @@ TEST(InStep, AnUploadWhoseFileShrinksNamesTheFileAndStaysInStep) {
 TEST(InStep, AnEndlessListingIsStoppedAndTheSessionStaysInStep) {
     ScriptedSession s;
     s.Ftp.Passive = true;
+    s.Ftp.PendingReplyTimeout = 30000;
     s.Login();
     s.AfterLogin();
     std::string names;
