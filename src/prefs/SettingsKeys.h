@@ -60,6 +60,9 @@ inline constexpr TSettingKey LogFile           {"Preferences", "Log file",      
 inline constexpr TSettingKey LogEventsToFile   {"Preferences", "Log events to file", Boolean, "0"};
 inline constexpr TSettingKey SaveQueue         {"Preferences", "Save Queue",         Boolean, "1"};
 inline constexpr TSettingKey Noop              {"Preferences", "NOOP",               String,  "60"};
+// The refill writes many SIZE and MDTM lines ahead of their replies; off for a server or proxy
+// that cannot take commands before it has answered the ones before.
+inline constexpr TSettingKey PipelineQueries   {"Preferences", "Pipeline Queries",   Boolean, "1"};
 
 inline constexpr TSettingKey PassiveConnection {"Proxies", "Passive Connection", Boolean, "0"};
 inline constexpr TSettingKey ProxyType         {"Proxies", "Proxy Type",         Integer, "0"};
@@ -93,6 +96,7 @@ inline constexpr std::array All{
     &LogEventsToFile,
     &SaveQueue,
     &Noop,
+    &PipelineQueries,
     &PassiveConnection,
     &ProxyType,
     &ProxyHost,

@@ -25,6 +25,8 @@ TEST(SettingsKeys, DefaultsOfEachReaderOnAFirstStart) {
     EXPECT_FALSE(settings.ReadBool(keys::PassiveConnection, R::Preferences));
     EXPECT_EQ(settings.ReadInteger(keys::ProxyType, R::Preferences), 0);
     EXPECT_FALSE(settings.ReadBool(keys::ResumeDownloads, R::TransferWorker));
+    EXPECT_TRUE(settings.ReadBool(keys::PipelineQueries, R::MainWindow))
+        << "a settings file from before the key pipelines";
 
     // The two keys whose readers disagree.
     EXPECT_EQ(settings.ReadString(keys::LogFile, R::Preferences), "");
