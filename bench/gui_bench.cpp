@@ -33,6 +33,12 @@ public:
     }
 };
 
+// The session works on its own thread: the figures include the window showing the result.
+void WaitIdle(const TMainForm& form) {
+    while (form.SessionBusy())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
@@ -62,10 +68,12 @@ int main(int argc, char** argv) {
     form.UserEdit->setText(test::PyFtpServer::User);
     form.PasswordEdit->setText(test::PyFtpServer::Password);
     form.ConnectButtonClick();
+    WaitIdle(form);
 
     for (int round = 0; round < 3; ++round) {
         auto started = Clock::now();
         form.DisplayFTP();
+        WaitIdle(form);
         std::printf("refill of %d entries: %.3f s\n", entries, Seconds(started));
     }
 
@@ -83,6 +91,5 @@ int main(int argc, char** argv) {
     };
     measure(100);
     measure(10000);
-    form.FTPClient.CloseSession();
     return 0;
 }
