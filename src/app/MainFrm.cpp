@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,7 +119,11 @@ void TMainForm::StopSession() {
         return;
     // The saved queue still holds every entry not yet done, the one in progress included.
     Session->Abort();
-    Session->WaitIdle(2000, [] { QApplication::processEvents(QEventLoop::AllEvents, 50); });
+    Session->WaitIdle(1500, [] {
+        QEventLoop turn;
+        QTimer::singleShot(20, &turn, &QEventLoop::quit);
+        turn.exec();
+    });
 }
 
 TMainForm::~TMainForm() {

@@ -302,13 +302,14 @@ TSessionThread::~TSessionThread() {
         std::lock_guard hold(Shared->JobLock);
         Shared->Quit = true;
     }
+    Shared->JobReady.notify_all();
     Abort();
     // The thread keeps the state alive for as long as it runs; wait a little for it, and
     // let it finish on its own when something outside our reach still holds it.
     bool finished = false;
     {
         std::unique_lock hold(Shared->JobLock);
-        finished = Shared->JobReady.wait_for(hold, std::chrono::milliseconds(1500),
+        finished = Shared->JobReady.wait_for(hold, std::chrono::milliseconds(500),
                                              [this] { return Shared->Finished; });
     }
     if (finished)
