@@ -151,18 +151,20 @@ TEST(QueueRun, TransferTypeByExtensionAndSizesAfterAnAsciiRun) {
     test::WriteBytes(s.W.Program / "TarniFTPEXT.sav", "README\r\ntxt\r\n");
     test::WriteBytes(s.W.Work / "README", "read me\n");
     test::WriteBytes(s.W.Work / "a.TXT", "upper\n");
-    s.Form().AppendQueueRow(MakeQueueEntry("PUT", "README", "1 KB", s.Local(), "/", "h"));
+    // The ASCII entry last: the run itself must leave the session binary for the refresh.
     s.Form().AppendQueueRow(MakeQueueEntry("PUT", "a.TXT", "1 KB", s.Local(), "/", "h"));
+    s.Form().AppendQueueRow(MakeQueueEntry("PUT", "README", "1 KB", s.Local(), "/", "h"));
     const int from = s.Form().lbStatus->count();
     RunQueue(s.Form());
     Lines lines;
     for (const auto& [text, colour] : LogSince(s.Form(), from))
         if (text.find("transmission for") != std::string::npos)
             lines.push_back(text);
-    EXPECT_EQ(lines, (Lines{"ASCII transmission for " + s.Local() + "README",
-                            "Binary transmission for " + s.Local() + "a.TXT"}));
+    EXPECT_EQ(lines, (Lines{"Binary transmission for " + s.Local() + "a.TXT",
+                            "ASCII transmission for " + s.Local() + "README"}));
     // The run ends in binary, so the refresh still gets the sizes (pyftpdlib refuses SIZE in
     // ASCII mode): files stay files.
+    ASSERT_EQ(s.Form().FTPView->topLevelItemCount(), 2);
     for (int i = 0; i < s.Form().FTPView->topLevelItemCount(); ++i)
         EXPECT_EQ(s.Form().FTPView->topLevelItem(i)->text(1).toStdString(), "1 KB");
 }

@@ -211,7 +211,7 @@ TEST(WindowSession, QueueCommandsAcrossAQuestionActOnTheRightEntries) {
     EXPECT_EQ(transmissions("x"), 1);
     EXPECT_EQ(transmissions("y"), 1);
     EXPECT_EQ(transmissions("z"), 0);
-    EXPECT_EQ(test::ReadBytes(w.Work / "a" / "y"), std::string(4000, 'y'));
+    EXPECT_TRUE(test::ReadBytes(w.Work / "a" / "y") == std::string(4000, 'y'));
     EXPECT_TRUE(std::filesystem::exists(w.Work / "a" / "x") ||
                 std::filesystem::exists(w.Work / "b" / "x"));
     EXPECT_TRUE(w.Form->QueueRows().empty());
