@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace lumatrove;
 using lumatrove::test::Window;
@@ -310,14 +311,15 @@ TEST(MainForm, TheBarIsUsableAtOnceAfterTheServerEndsTheConnection) {
     struct {
         const char* Name;
         std::function<void(test::ScriptedFtpPeer&)> Script;
-        bool LogsIn;
+        std::optional<std::string> IdleHangup; // logged in, then the server ends it so
     } const cases[] = {
         {"long greeting",
-         [](auto& p) { p.SendRaw("220 " + std::string(20000, 'x') + "\r\n").Stall(); }, false},
-        {"endless greeting", [&](auto& p) { p.SendRaw(endless).Stall(); }, false},
-        {"421 then close while idle",
-         [](auto& p) { test::ExpectLoginAndRefill(p).Send("421 Idle too long.").Close(); }, true},
-        {"plain close while idle", [](auto& p) { test::ExpectLoginAndRefill(p).Close(); }, true},
+         [](auto& p) { p.SendRaw("220 " + std::string(20000, 'x') + "\r\n").Stall(); },
+         {}},
+        {"endless greeting", [&](auto& p) { p.SendRaw(endless).Stall(); }, {}},
+        {"421 then close while idle", [](auto& p) { test::ExpectLoginAndRefill(p).Stall(); },
+         "421 Idle too long.\r\n"},
+        {"plain close while idle", [](auto& p) { test::ExpectLoginAndRefill(p).Stall(); }, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -326,11 +328,16 @@ TEST(MainForm, TheBarIsUsableAtOnceAfterTheServerEndsTheConnection) {
         peer.Start();
         Window w("[Preferences]\r\nNOOP=0\r\n");
         test::ConnectTo(w, peer);
-        EXPECT_EQ(w.Prompts->Errors().size(), c.LogsIn ? 0u : 1u);
+        EXPECT_EQ(w.Prompts->Errors().size(), c.IdleHangup ? 0u : 1u);
+        if (c.IdleHangup) {
+            ExpectConnectedState(w, true);
+            peer.Hangup(*c.IdleHangup); // nothing is asked of the session from here on
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.Form->ConnectAction->isEnabled(); }, 10000));
         w.Settle();
         ExpectConnectedState(w, false);
         EXPECT_EQ(w.Form->FTPView->topLevelItemCount(), 0);
+        EXPECT_EQ(w.Prompts->Errors().size(), c.IdleHangup ? 0u : 1u);
 
         test::ScriptedFtpPeer second;
         test::ExpectLoginAndRefill(second);
