@@ -37,11 +37,14 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         QApplication::setApplicationName("Lumatrove");
         QApplication::setApplicationDisplayName("Lumatrove");
+        // Lets the desktop match the window to its menu entry and icon.
+        QGuiApplication::setDesktopFileName("lumatrove");
 
         std::unique_ptr<lumatrove::TMainForm> form;
         try {
+            const auto program = lumatrove::ProgramFolder();
             form = std::make_unique<lumatrove::TMainForm>(
-                lumatrove::TProgramPaths{lumatrove::ProgramFolder()});
+                lumatrove::TProgramPaths{program, "queue.sav", lumatrove::SettingsFolder(program)});
             lumatrove::Guarded([&] { form->CreatePreferences(); });
         } catch (...) {
             splash.reset();
