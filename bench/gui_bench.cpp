@@ -41,6 +41,12 @@ public:
     }
 };
 
+// The session works on its own thread: the figures include the window showing the result.
+void WaitIdle(const TMainForm& form) {
+    while (form.SessionBusy())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
@@ -76,22 +82,16 @@ int main(int argc, char** argv) {
     form.UserEdit->setText(test::PyFtpServer::User);
     form.PasswordEdit->setText(test::PyFtpServer::Password);
     form.ConnectButtonClick(); // the first refill, of an empty folder
+    WaitIdle(form);
 
     for (int i = 0; i < entries; ++i)
         test::WriteBytes(server.Root() / ("file" + std::to_string(i) + ".txt"),
                          std::string(i, 'x'));
-    if (overDistance) {
-        // The round trip the relay really gives on this machine, for reading the figures.
-        const int noops = 20;
-        auto started = Clock::now();
-        for (int i = 0; i < noops; ++i)
-            form.FTPClient.SendNoop();
-        std::printf("measured round trip: %.1f ms\n", Seconds(started) * 1000 / noops);
-    }
 
     for (int round = 0; round < rounds; ++round) {
         auto started = Clock::now();
         form.DisplayFTP();
+        WaitIdle(form);
         const double seconds = Seconds(started);
         if (form.FTPView->topLevelItemCount() != entries)
             std::fprintf(stderr, "the list shows %d entries\n", form.FTPView->topLevelItemCount());
@@ -99,10 +99,8 @@ int main(int argc, char** argv) {
                     roundTripMs, pipeline ? 1 : 0, seconds);
         std::fflush(stdout);
     }
-    if (overDistance) {
-        form.FTPClient.CloseSession();
+    if (overDistance)
         return 0;
-    }
 
     // Per-line cost of the log with the file on, early and late in a long log.
     int lines = 0;
@@ -118,6 +116,5 @@ int main(int argc, char** argv) {
     };
     measure(100);
     measure(10000);
-    form.FTPClient.CloseSession();
     return 0;
 }

@@ -8,10 +8,9 @@
 #include <QProgressBar>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -45,51 +44,6 @@ QColor StatusColour(TNetStatus status) {
 } // namespace
 
 void TMainForm::BindSession() {
-    FTPClient.OnStatus = [this](TNetComponent*, TNetStatus status, const std::string& text) {
-        FTPClientStatus(status, text);
-    };
-    FTPClient.OnBannerBeforeLogin = [this](TNetFTP*, const std::string& text) {
-        AddLogLine(text, logcolor::Blue);
-    };
-    FTPClient.OnBannerAfterLogin = [this](TNetFTP*, const std::string& text) {
-        AddLogLine(text, logcolor::Green);
-    };
-    FTPClient.OnAfterClientLogin = [this](TNetFTP*) {
-        SetControls();
-        DisplayFTP();
-    };
-    FTPClient.OnDisconnected = [this](TNetTCPConnection*) {
-        auto reset = [this] {
-            FTPView->clear();
-            SetControls();
-        };
-        if (QThread::currentThread() == thread())
-            reset();
-        else
-            QMetaObject::invokeMethod(this, reset, Qt::QueuedConnection);
-    };
-
-    // Progress of every transfer, queued or not, in the log and the status bar.
-    FTPClient.OnWorkBegin = [this](TNetComponent*, TWorkMode, int64_t maximum) {
-        AddLogLine("Transferring " + std::to_string(maximum), logcolor::Purple);
-    };
-    FTPClient.OnWork = [this](TNetComponent*, TWorkMode, int64_t count) {
-        const QString text = QString::fromStdString(
-            FormatGroupedNumber(static_cast<double>(count) / 1024.0,
-                                QLocale::system().groupSeparator().toStdString()) +
-            " KB transferred");
-        QMetaObject::invokeMethod(
-            this, [this, text] { StatusPanels[2]->setText(text); },
-            QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
-    };
-    FTPClient.OnWorkEnd = [this](TNetComponent* sender, TWorkMode mode) {
-        QMetaObject::invokeMethod(
-            this, [this] { ProgressBar->hide(); },
-            QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
-        if (sender->WorkInfo(mode).Completed) // a failed transfer ends with its failure alone
-            AddLogLine("Transfer complete", logcolor::Purple);
-    };
-
     connect(ConnectAction, &QAction::triggered, this,
             [this] { Guarded([this] { ConnectButtonClick(); }); });
     connect(DisconnectAction, &QAction::triggered, this,
@@ -103,12 +57,26 @@ void TMainForm::BindSession() {
 }
 
 void TMainForm::FTPClientStatus(TNetStatus status, const std::string& text) {
-    auto show = [this, text] { StatusPanels[2]->setText(QString::fromStdString(text)); };
-    if (QThread::currentThread() == thread())
-        show();
-    else
-        QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
+    StatusPanels[2]->setText(QString::fromStdString(text));
     AddLogLine(text, StatusColour(status));
+}
+
+// Progress of every transfer, queued or not, in the log and the status bar.
+void TMainForm::FTPClientWorkBegin(int64_t maximum) {
+    AddLogLine("Transferring " + std::to_string(maximum), logcolor::Purple);
+}
+
+void TMainForm::FTPClientWork(int64_t count) {
+    StatusPanels[2]->setText(QString::fromStdString(
+        FormatGroupedNumber(static_cast<double>(count) / 1024.0,
+                            QLocale::system().groupSeparator().toStdString()) +
+        " KB transferred"));
+}
+
+void TMainForm::FTPClientWorkEnd(bool completed) {
+    ProgressBar->hide();
+    if (completed) // a failed transfer ends with its failure alone
+        AddLogLine("Transfer complete", logcolor::Purple);
 }
 
 void TMainForm::ConnectButtonClick() {
@@ -121,15 +89,36 @@ void TMainForm::ConnectButtonClick() {
 }
 
 void TMainForm::OpenSessionFromFields() {
-    FTPClient.Username = UserEdit->text().toStdString();
-    FTPClient.Password = PasswordEdit->text().toStdString();
-    const int port = FieldInteger(PortEdit->text().toStdString());
-    FTPClient.OpenSession(HostName->text().toStdString(), port);
+    if (!SessionFree())
+        return;
+    TConnectRequest request;
+    request.User = UserEdit->text().toStdString();
+    request.Password = PasswordEdit->text().toStdString();
+    request.Port = FieldInteger(PortEdit->text().toStdString());
+    request.Host = HostName->text().toStdString();
+    Session->Connect(request, Ended());
+}
+
+void TMainForm::ConnectAndWait() {
+    const bool busyBefore = Session->Busy();
+    ConnectButtonClick();
+    if (busyBefore || !Session->Busy())
+        return; // nothing was asked of the server
+    // The window stays live meanwhile; only the caller waits.
+    while (Session->Busy())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!IsSessionConnected())
+        throw EAbort(); // the failure has been shown
+}
+
+void TMainForm::ChangeRemoteFolder(const std::string& folder) {
+    if (IsSessionConnected() && SessionFree())
+        Session->ChangeFolder(folder, Ended());
 }
 
 void TMainForm::DisconnectClick() {
-    if (FTPClient.IsConnected() && SessionFree())
-        FTPClient.CloseSession();
+    if (IsSessionConnected() && SessionFree())
+        Session->Disconnect(Ended());
 }
 
 void TMainForm::SpinPort(int step) {
@@ -137,22 +126,15 @@ void TMainForm::SpinPort(int step) {
 }
 
 void TMainForm::NoopTimerTick() {
-    // The keep-alive never speaks while someone else is using the session.
-    if (QueueRunActive || !FTPClient.IsConnected())
+    // The keep-alive never speaks while another operation has the session.
+    if (!IsSessionConnected() || SessionBusy())
         return;
-    try {
-        FTPClient.SendNoop();
-    } catch (...) {
-        // A connection the server has closed is over: what it left unread must not keep it
-        // looking alive, or every later tick would fail the same way again.
-        if (auto* io = FTPClient.IOHandler(); io && !io->IsOpened()) {
-            io->DiscardInput();
-            SetControls();
-        }
-        throw;
-    }
-    if (!FTPClient.IsConnected())
-        SetControls();
+    NoopPending = true;
+    Session->KeepAlive([this](std::exception_ptr failure) {
+        NoopPending = false;
+        if (failure)
+            ShowFailure(failure);
+    });
 }
 
 } // namespace lumatrove

@@ -5,7 +5,6 @@
 #include "MainFrm.h"
 #include "net/FileErrors.h"
 #include "prefs/Prompts.h"
-#include "queue/TransferPUTGET.h"
 
 #include <QDir>
 #include <QTreeWidget>
@@ -21,18 +20,16 @@ std::string NameOf(const QTreeWidgetItem* item) {
 } // namespace
 
 void TMainForm::MakeRemoteFolder() {
-    if (!FTPClient.IsConnected() || !SessionFree())
+    if (!IsSessionConnected() || !SessionFree())
         return;
     std::string name = "New FTP Folder";
     if (!AppPrompts().Query("New FTP Folder", "New FTP folder name:", name))
         return;
-    FTPClient.MakeRemoteDir(name);
-    FTPClient.ChangeRemoteDir(name);
-    DisplayFTP();
+    Session->MakeFolder(name, Ended());
 }
 
 void TMainForm::RenameRemoteEntry() {
-    if (!FTPClient.IsConnected() || !SessionFree())
+    if (!IsSessionConnected() || !SessionFree())
         return;
     const auto rows = SelectedRemoteRows();
     if (rows.empty())
@@ -41,33 +38,29 @@ void TMainForm::RenameRemoteEntry() {
     const std::string oldName = NameOf(rows.back());
     std::string newName = oldName;
     AppPrompts().Query("Rename File", "Enter new file name:", newName);
-    FTPClient.RenameRemote(RemotePath() + oldName, RemotePath() + newName);
-    DisplayFTP();
+    Session->Rename(RemotePath() + oldName, RemotePath() + newName, Ended());
 }
 
 void TMainForm::ViewRemoteFile() {
-    if (!FTPClient.IsConnected() || !SessionFree())
+    if (!IsSessionConnected() || !SessionFree())
         return;
-    const std::string folder = WithTrailingSlash(QDir::tempPath().toStdString());
+    // From the lowest selected entry upwards, up to the first folder (or empty file).
+    std::vector<TViewFile> files;
     const auto rows = SelectedRemoteRows();
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        if ((*it)->text(1) == "0")
-            return; // a folder (or an empty file): the command stops here
-        const std::string name = NameOf(*it);
-        CheckSafeLocalName(name);
-        FTPClient.Download(RemotePath() + name, folder + name, true, false);
-        AppPrompts().OpenFile(folder + name, true);
-    }
+    for (auto it = rows.rbegin(); it != rows.rend() && (*it)->text(1) != "0"; ++it)
+        files.push_back({RemotePath() + NameOf(*it), NameOf(*it)});
+    if (files.empty())
+        return;
+    Session->View(std::move(files), WithTrailingSlash(QDir::tempPath().toStdString()), Ended());
 }
 
 void TMainForm::SendFtpCommand() {
-    if (!FTPClient.IsConnected() || !SessionFree())
+    if (!IsSessionConnected() || !SessionFree())
         return;
     std::string line;
     if (!AppPrompts().Query("FTP Command", "FTP Command:", line))
         return;
-    FTPClient.SendRawCommand(line);
-    DisplayFTP();
+    Session->SendRaw(line, Ended());
 }
 
 void TMainForm::MakeLocalFolder() {

@@ -14,7 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,12 +56,6 @@ TMainForm::TMainForm(TProgramPaths paths, QWidget* parent)
     move(100, 133);
     resize(600, 540);
 
-    FTPClient.AutoLogin = true;
-    FTPClient.UseMLIS = true;
-    FTPClient.ProxySettings = {};
-    FTPClient.ClientInfo.SetClientName("TarniFTP");
-    FTPClient.ClientInfo.SetClientVersion("1.0");
-
     NoopTimer = new QTimer(this);
     NoopTimer->setObjectName("NoopTimer");
     connect(NoopTimer, &QTimer::timeout, this, [this] { Guarded([this] { NoopTimerTick(); }); });
@@ -82,10 +76,11 @@ TMainForm::TMainForm(TProgramPaths paths, QWidget* parent)
     BindCommands();
 }
 
-std::unique_ptr<TTransferHost> MakeWindowTransferHost(TMainForm& form);
+std::unique_ptr<TSessionWindow> MakeWindowSessionView(TMainForm& form);
 
 void TMainForm::BindCommands() {
-    TransferHost = MakeWindowTransferHost(*this);
+    SessionView = MakeWindowSessionView(*this);
+    Session = std::make_unique<TSessionThread>(*SessionView, ProgramPaths.SettingsFile());
     auto bind = [this](const char* name, void (TMainForm::*handler)()) {
         for (auto* action : findChildren<QAction*>(name))
             connect(action, &QAction::triggered, this,
@@ -119,37 +114,26 @@ void TMainForm::BindCommands() {
     bind("SiteWizardButton", &TMainForm::OpenSiteWizard);
 }
 
-void TMainForm::StopRun() {
-    if (!Worker)
+void TMainForm::StopSession() {
+    if (!SessionBusy())
         return;
-    // Stop the run where the saved queue still holds every entry not yet done, the one in
-    // progress included; wait for it with the window still answering the worker, within a
-    // bound (the aborted sockets make the worker's operation fail at once).
-    Closing = true;
-    Worker->Stop();
-    QElapsedTimer waited;
-    waited.start();
-    while (Worker && !Worker->Finished() && waited.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    QApplication::processEvents();
-    if (Worker)
-        RunEnded();
-    Closing = false;
+    // The saved queue still holds every entry not yet done, the one in progress included.
+    Session->Abort();
+    Session->WaitIdle(1500, [] {
+        QEventLoop turn;
+        QTimer::singleShot(20, &turn, &QEventLoop::quit);
+        turn.exec();
+    });
 }
 
 TMainForm::~TMainForm() {
-    StopRun();
-    // The session's events point into this window: silence them before the parts go.
-    FTPClient.OnStatus = nullptr;
-    FTPClient.OnDisconnected = nullptr;
-    FTPClient.OnWorkBegin = nullptr;
-    FTPClient.OnWork = nullptr;
-    FTPClient.OnWorkEnd = nullptr;
+    // The session thread lets go within its bound; its events then no longer reach us.
+    Session.reset();
 }
 
 void TMainForm::CreatePreferences() {
-    PreferencesForm = std::make_unique<TPreferencesForm>(
-        this, ProgramPaths.SettingsFile(), ProgramPaths.ExtensionList(), FTPClient, *this);
+    PreferencesForm = std::make_unique<TPreferencesForm>(this, ProgramPaths.SettingsFile(),
+                                                         ProgramPaths.ExtensionList(), *this);
     PreferencesForm->ReadSettings();
 }
 
@@ -160,6 +144,16 @@ void TMainForm::SetNoopInterval(int milliseconds) {
         return;
     }
     NoopTimer->start(milliseconds);
+}
+
+void TMainForm::SetConnectTimeout(int milliseconds) {
+    Session->SetConnectTimeout(milliseconds);
+}
+void TMainForm::SetPassive(bool passive) {
+    Session->SetPassive(passive);
+}
+void TMainForm::SetFirewall(const TFirewallPreference& firewall) {
+    Session->SetFirewall(firewall);
 }
 
 void TMainForm::BuildMenus() {
@@ -251,7 +245,7 @@ void TMainForm::BuildMenus() {
     auto* refresh = RemoteMenu->addAction("Refresh");
     refresh->setObjectName("RemoteRefreshItem");
     connect(refresh, &QAction::triggered, this, guarded([this] {
-                if (FTPClient.IsConnected() && SessionFree())
+                if (IsSessionConnected() && SessionFree())
                     DisplayFTP();
             }));
     // Ctrl+C copies the rows of the remote list or the queue list, whichever has the focus.
@@ -283,7 +277,7 @@ void TMainForm::BuildMenus() {
 }
 
 void TMainForm::SetControls() {
-    const TControlStates on = ControlStatesFor(FTPClient.IsConnected());
+    const TControlStates on = ControlStatesFor(IsSessionConnected());
     for (auto* action : RemoteMenu->actions())
         action->setEnabled(on.RemoteMenu);
     ConnectAction->setEnabled(on.Connect);
@@ -358,7 +352,7 @@ void TMainForm::WriteSettings() {
 }
 
 bool TMainForm::FormClose() {
-    StopRun();
+    StopSession();
     bool closed = false;
     Guarded([&] {
         if (SaveQueueOnExitFlag)
@@ -377,7 +371,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::ExitClick() {
-    if (FTPClient.IsConnected() &&
+    if (IsSessionConnected() &&
         AppPrompts().Message(
             "Confirm", "You are currently connected to the FTP server.\r\nDo you want to exit?",
             TMsgIcon::Confirmation, TMsgButtons::YesNo) != TMsgAnswer::Yes)
@@ -397,12 +391,31 @@ void TMainForm::ShowAbout() {
 }
 
 bool TMainForm::SessionFree() {
-    if (!QueueRunActive)
-        return true;
-    AppPrompts().Message("Information",
-                         "The transfer queue is running. Please wait until it has finished.",
-                         TMsgIcon::Information, TMsgButtons::Ok);
-    return false;
+    if (RunActive()) {
+        AppPrompts().Message("Information",
+                             "The transfer queue is running. Please wait until it has finished.",
+                             TMsgIcon::Information, TMsgButtons::Ok);
+        return false;
+    }
+    if (Session->Busy()) {
+        AppPrompts().Message("Information",
+                             "The server has not finished the last command. Please wait until "
+                             "it has finished.",
+                             TMsgIcon::Information, TMsgButtons::Ok);
+        return false;
+    }
+    return true;
+}
+
+TSessionDone TMainForm::Ended(std::function<void()> after) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    return [after = std::move(after)](std::exception_ptr failure) {
+        QApplication::restoreOverrideCursor();
+        if (failure)
+            ShowFailure(failure);
+        else if (after)
+            after();
+    };
 }
 
 } // namespace lumatrove

@@ -1,17 +1,19 @@
 #pragma once
 // The main window: local folders on the left, the server's folder on the right, the log and
-// the queue below, the connection bar and the menus. It owns the one FTP session.
+// the queue below, the connection bar and the menus. It owns the session thread, which owns
+// the one FTP session: the window only sends it operations and shows what comes back.
 
 #include "SessionLogFile.h"
-#include "ftp/Session.h"
+#include "SessionThread.h"
 #include "prefs/PreferencesHost.h"
 #include "queue/QueueEntry.h"
-#include "queue/TransferPUTGET.h"
 
 #include <QColor>
 #include <QMainWindow>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -69,7 +71,6 @@ public:
     explicit TMainForm(TProgramPaths paths, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    TNetFTP FTPClient;
     const TProgramPaths& Paths() const { return ProgramPaths; }
 
     // Creates the Preferences window, which reads and pushes the preferences (a failure of
@@ -80,6 +81,15 @@ public:
     void SetNoopInterval(int milliseconds) override;
     void SetSaveQueueOnExit(bool save) override { SaveQueueOnExitFlag = save; }
     bool SaveQueueOnExit() const { return SaveQueueOnExitFlag; }
+    void SetConnectTimeout(int milliseconds) override;
+    void SetPassive(bool passive) override;
+    void SetFirewall(const TFirewallPreference& firewall) override;
+    const TSessionPreferences& SessionPreferences() const { return Session->Preferences(); }
+
+    // The connection state as the session's events reported it.
+    bool IsSessionConnected() const { return Session->Connected(); }
+    // An operation of the session is asked for or running.
+    bool SessionBusy() const { return Session->Busy() || NoopPending; }
 
     void SetControls();
     // Adds a coloured line to the log (and the log file); safe from any thread.
@@ -92,11 +102,9 @@ public:
     void ExitClick();
     void NoopTimerTick();
 
-    // One user of the session at a time: false (after a short message) while a queue run
-    // owns the session.
+    // One operation on the session at a time: false (after a short message) while a queue run
+    // or another operation has the session.
     bool SessionFree();
-    void SetQueueRunActive(bool active) { QueueRunActive = active; }
-    bool IsQueueRunActive() const { return QueueRunActive; }
 
     std::vector<QueueEntry> QueueRows() const;
     void SetQueueRows(const std::vector<QueueEntry>& rows);
@@ -114,10 +122,14 @@ public:
 
     // The transfer worker: one run at a time.
     void TransferButtonClick();
-    bool RunActive() const { return Worker != nullptr; }
+    bool RunActive() const { return Session->RunActive(); }
 
     // The profile windows, each a new instance shown modally.
     void OpenSiteManager();
+    // The Site Manager's connect: the connect command, then the event loop turns until it has
+    // ended; throws a silent abort when it did not log in (its failure has been shown).
+    void ConnectAndWait();
+    void ChangeRemoteFolder(const std::string& folder);
     void OpenSiteWizard();
 
     // Direct commands.
@@ -151,6 +163,13 @@ private:
     void OpenSessionFromFields();
     void DisconnectClick();
     void FTPClientStatus(TNetStatus status, const std::string& text);
+    void FTPClientWorkBegin(int64_t maximum);
+    void FTPClientWork(int64_t count);
+    void FTPClientWorkEnd(bool completed);
+    void ShowRemoteRows(const std::vector<TRemoteRow>& rows,
+                        const std::optional<std::string>& folder);
+    // The end of a window operation: busy cursor off, `after` on success, a failure shown.
+    TSessionDone Ended(std::function<void()> after = {});
     void RemoteDoubleClick();
     void DirectoryUp();
     void RefreshClick();
@@ -163,10 +182,12 @@ private:
     void AppendLogLine(const QString& text, const QColor& color);
     void InstallLogDelegate();
 
-    friend class TWindowTransferHost;
+    friend class TWindowSessionView;
     void BindCommands();
     void RunEnded();
-    void StopRun();
+    // Closing: the running operation is cut short and the window waits, still answering,
+    // for the session thread to let go, a couple of seconds at most.
+    void StopSession();
     void EnableTransferControls(bool enabled);
     std::optional<TQueueHead> QueueHead() const;
     void RemoveQueueRow(uint64_t id);
@@ -175,13 +196,12 @@ private:
     std::vector<QTreeWidgetItem*> SelectedRemoteRows() const;
 
     TProgramPaths ProgramPaths;
-    std::unique_ptr<TTransferHost> TransferHost;
-    std::unique_ptr<TTransferThread> Worker;
+    std::unique_ptr<TSessionWindow> SessionView;
+    std::unique_ptr<TSessionThread> Session;
+    bool NoopPending = false;
     uint64_t NextQueueId = 1;
-    bool Closing = false;
     std::unique_ptr<TPreferencesForm> PreferencesForm;
     bool SaveQueueOnExitFlag = false;
-    bool QueueRunActive = false;
     bool Shown = false;
     bool KeptSortedByName = false;
     QTreeWidget* SortedList = nullptr;

@@ -35,7 +35,7 @@ std::vector<QTreeWidgetItem*> TMainForm::SelectedRemoteRows() const {
 }
 
 void TMainForm::UploadButtonClick() {
-    if (!FTPClient.IsConnected())
+    if (!IsSessionConnected())
         return;
     auto rows = LocalList->selectionModel()->selectedRows(0);
     std::sort(rows.begin(), rows.end(),
@@ -56,30 +56,45 @@ void TMainForm::DownloadButtonClick() {
     std::error_code ec;
     if (!std::filesystem::is_directory(LocalFolder(), ec))
         return; // no real folder to receive files
-    if (!FTPClient.IsConnected() || !SessionFree())
+    if (!IsSessionConnected() || !SessionFree())
         return;
     const auto rows = SelectedRemoteRows();
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const std::string name = RemoteNameOf(*it);
-        const int64_t bytes = FTPClient.GetRemoteSize(name);
-        AppendQueueRow(MakeQueueEntry(
-            "GET", name, QueueSizeText(bytes, TSizeTextKind::Transfer, Separator()), RemotePath(),
-            WithTrailingSlash(LocalFolder()), HostName->text().toStdString()));
-    }
+    std::vector<std::string> names;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        names.push_back(RemoteNameOf(*it));
+    // The texts as they stand now; the entries are made when the sizes have come.
+    const std::string remote = RemotePath();
+    const std::string local = WithTrailingSlash(LocalFolder());
+    const std::string host = HostName->text().toStdString();
+    auto ended = Ended();
+    Session->Sizes(names, [=, this](std::vector<int64_t> sizes, std::exception_ptr failure) {
+        for (size_t i = 0; i < sizes.size(); ++i)
+            AppendQueueRow(MakeQueueEntry(
+                "GET", names[i], QueueSizeText(sizes[i], TSizeTextKind::Transfer, Separator()),
+                remote, local, host));
+        ended(failure);
+    });
 }
 
 void TMainForm::DeleteSelectedClick() {
     const auto rows = SelectedRemoteRows();
-    if (!rows.empty() && !SessionFree())
+    if (rows.empty() || !SessionFree())
         return;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const std::string name = RemoteNameOf(*it);
-        const int64_t bytes = FTPClient.GetRemoteSize(name);
-        // A folder answers SIZE with a refusal: that is how it is told from a file.
-        AppendQueueRow(MakeQueueEntry(bytes >= 0 ? "DEL" : "DDEL", name,
-                                      QueueSizeText(bytes, TSizeTextKind::Deletion, Separator()),
-                                      RemotePath(), "---", HostName->text().toStdString()));
-    }
+    std::vector<std::string> names;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        names.push_back(RemoteNameOf(*it));
+    const std::string remote = RemotePath();
+    const std::string host = HostName->text().toStdString();
+    auto ended = Ended();
+    Session->Sizes(names, [=, this](std::vector<int64_t> sizes, std::exception_ptr failure) {
+        for (size_t i = 0; i < sizes.size(); ++i)
+            // A folder answers SIZE with a refusal: that is how it is told from a file.
+            AppendQueueRow(
+                MakeQueueEntry(sizes[i] >= 0 ? "DEL" : "DDEL", names[i],
+                               QueueSizeText(sizes[i], TSizeTextKind::Deletion, Separator()),
+                               remote, "---", host));
+        ended(failure);
+    });
 }
 
 void TMainForm::MoveItemUp() {
@@ -95,35 +110,60 @@ void TMainForm::RemoveFromQueue() {
             delete Queue->takeTopLevelItem(i);
 }
 
+namespace {
+constexpr int IdRole = Qt::UserRole + 5;
+uint64_t IdOf(const QTreeWidgetItem* item) {
+    return item->data(0, IdRole).toULongLong();
+}
+int RowOf(const QTreeWidget* queue, uint64_t id) {
+    for (int i = 0; i < queue->topLevelItemCount(); ++i)
+        if (IdOf(queue->topLevelItem(i)) == id)
+            return i;
+    return -1;
+}
+} // namespace
+
+// The queue changes under a question: a run removes its head while the window waits for the
+// answer. So these commands note the entries' identities first and, after each answer, act
+// on those entries where they are now, and on none that has gone.
+
 void TMainForm::ClearEntireQueue() {
     if (Queue->topLevelItemCount() == 0)
         return;
+    std::vector<uint64_t> ids;
+    for (int i = 0; i < Queue->topLevelItemCount(); ++i)
+        ids.push_back(IdOf(Queue->topLevelItem(i)));
     if (AppPrompts().Message("Confirm", "Are you sure you want to clear the queue content?",
-                             TMsgIcon::Confirmation, TMsgButtons::YesNo) == TMsgAnswer::Yes)
-        Queue->clear();
+                             TMsgIcon::Confirmation, TMsgButtons::YesNo) != TMsgAnswer::Yes)
+        return;
+    for (uint64_t id : ids)
+        RemoveQueueRow(id);
 }
 
 void TMainForm::ChangeDestinationPath() {
-    for (int i = Queue->topLevelItemCount() - 1; i >= 0; --i) {
-        auto* item = Queue->topLevelItem(i);
-        if (!item->isSelected())
+    std::vector<uint64_t> ids;
+    for (int i = Queue->topLevelItemCount() - 1; i >= 0; --i)
+        if (Queue->topLevelItem(i)->isSelected())
+            ids.push_back(IdOf(Queue->topLevelItem(i)));
+    for (uint64_t id : ids) {
+        int row = RowOf(Queue, id);
+        if (row < 0)
             continue;
-        auto rows = QueueRows();
-        QueueEntry entry = rows[static_cast<size_t>(i)];
+        QueueEntry entry = QueueRows()[static_cast<size_t>(row)];
         std::string answer(entry.Column(ColDestination));
         if (!AppPrompts().Query("New Destination Path", "Destination path:", answer))
             continue;
         const std::string method(entry.Column(ColMethod));
-        if (method != "GET" && method != "PUT")
+        row = RowOf(Queue, id);
+        if (row < 0 || (method != "GET" && method != "PUT"))
             continue;
         entry.SubItems.resize(std::max<size_t>(entry.SubItems.size(), ColCount));
         // Local folders and remote folders both end with "/" on this system.
         entry.SubItems[ColDestination] = WithTrailingSlash(answer);
-        const uint64_t id = item->data(0, Qt::UserRole + 5).toULongLong();
-        const bool selected = item->isSelected();
-        delete Queue->takeTopLevelItem(i);
+        const bool selected = Queue->topLevelItem(row)->isSelected();
+        delete Queue->takeTopLevelItem(row);
         auto* replaced = MakeQueueItem(entry, id);
-        Queue->insertTopLevelItem(i, replaced);
+        Queue->insertTopLevelItem(row, replaced);
         replaced->setSelected(selected);
     }
 }
@@ -135,29 +175,16 @@ void TMainForm::EnableTransferControls(bool enabled) {
 }
 
 void TMainForm::TransferButtonClick() {
-    if (Worker || Queue->topLevelItemCount() == 0)
+    if (RunActive() || Queue->topLevelItemCount() == 0)
         return; // one run at a time; an empty queue changes nothing
-    QueueRunActive = true;
     EnableTransferControls(false);
-    Worker = std::make_unique<TTransferThread>(
-        FTPClient, *TransferHost, ProgramPaths.SettingsFile(), ProgramPaths.ExtensionList());
-    Worker->Start();
+    Session->RunQueue(ProgramPaths.SettingsFile(), ProgramPaths.ExtensionList(),
+                      [this](std::exception_ptr) { RunEnded(); });
 }
 
 void TMainForm::RunEnded() {
-    if (Worker) {
-        Worker->Join();
-        Worker.reset();
-    }
-    QueueRunActive = false;
-    if (!Closing && FTPClient.IsConnected()) {
-        try {
-            DisplayFTP();
-        } catch (const std::exception&) {
-            // The refresh that ends a run fails quietly; the commands come back all the same.
-        }
-    }
-    EnableTransferControls(FTPClient.IsConnected());
+    // The run's own refresh has already been asked for on the session's side.
+    EnableTransferControls(IsSessionConnected());
 }
 
 } // namespace lumatrove

@@ -42,60 +42,44 @@ std::string TMainForm::RemotePath() const {
 }
 
 void TMainForm::DisplayFTP() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct RestoreCursor {
-        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    FTPView->clear();
-    std::vector<std::string> names;
-    FTPClient.ListDirectory(&names);
+    Session->Refresh(Ended());
+}
+
+void TMainForm::ShowRemoteRows(const std::vector<TRemoteRow>& rows,
+                               const std::optional<std::string>& folder) {
     const QLocale locale = QLocale::system();
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
-    // "." and ".." (some servers list them) would only invite deleting this folder or its
-    // parent; every other name is shown as the server sent it.
-    std::erase_if(names, [](const std::string& name) { return name == "." || name == ".."; });
-    const bool pipelined = TSettings(ProgramPaths.SettingsFile())
-                               .ReadBool(keys::PipelineQueries, TSettingsReader::MainWindow);
-    FTPClient.GetRemoteSizesAndTimes(
-        names, false, pipelined, [&](size_t i, const TNetRemoteFacts& facts) {
-            const std::string& name = names[i];
-            const TRemoteSize size = RemoteSizeText(facts.Size, locale);
-            const QString date = DateTimeText(facts.ModTime, locale);
-            auto* item = new QTreeWidgetItem({DecodeName(name), size.Text, date});
-            item->setData(0, NameBytesRole, QByteArray::fromStdString(name));
-            item->setIcon(0, size.IsFile ? fileIcon : folderIcon);
-            FTPView->addTopLevelItem(item);
-        });
+    FTPView->setUpdatesEnabled(false);
+    for (const auto& row : rows) {
+        const TRemoteSize size = RemoteSizeText(row.Size, locale);
+        const QString date = DateTimeText(row.Modified, locale);
+        auto* item = new QTreeWidgetItem({DecodeName(row.Name), size.Text, date});
+        item->setData(0, NameBytesRole, QByteArray::fromStdString(row.Name));
+        item->setIcon(0, size.IsFile ? fileIcon : folderIcon);
+        FTPView->addTopLevelItem(item);
+    }
     if (KeptSortedByName)
         SortByName();
-    const std::string folder = FTPClient.GetRemoteDir();
-    RemotePathBar->setText(QString::fromStdString(folder == "/" ? folder : folder + "/"));
+    FTPView->setUpdatesEnabled(true);
+    if (folder)
+        RemotePathBar->setText(QString::fromStdString(*folder == "/" ? *folder : *folder + "/"));
 }
 
 void TMainForm::RemoteDoubleClick() {
-    if (!FTPClient.IsConnected() || !SessionFree())
+    if (!IsSessionConnected() || !SessionFree())
         return;
-    std::exception_ptr failure;
-    try {
-        for (int i = 0; i < FTPView->topLevelItemCount(); ++i) {
-            auto* item = FTPView->topLevelItem(i);
-            if (item->isSelected() && FTPClient.GetRemoteSize(RemoteName(item)) < 0)
-                FTPClient.ChangeRemoteDir(RemoteName(item));
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    DisplayFTP();
-    if (failure)
-        std::rethrow_exception(failure);
+    std::vector<std::string> names;
+    for (int i = 0; i < FTPView->topLevelItemCount(); ++i)
+        if (FTPView->topLevelItem(i)->isSelected())
+            names.push_back(RemoteName(FTPView->topLevelItem(i)));
+    Session->EnterFolders(std::move(names), Ended());
 }
 
 void TMainForm::DirectoryUp() {
-    if (!FTPClient.IsConnected() || !SessionFree())
+    if (!IsSessionConnected() || !SessionFree())
         return;
-    FTPClient.ChangeRemoteDirUp();
-    DisplayFTP();
+    Session->DirectoryUp(Ended());
 }
 
 void TMainForm::RefreshClick() {

@@ -13,7 +13,7 @@ namespace {
 class TWindowSiteHost : public TSiteHost {
 public:
     explicit TWindowSiteHost(TMainForm& form) : Form(form) {}
-    bool IsConnected() override { return Form.FTPClient.IsConnected(); }
+    bool IsConnected() override { return Form.IsSessionConnected(); }
     void FillConnectionBar(const std::string& host, const std::string& port,
                            const std::string& user, const std::string& password) override {
         Form.HostName->setText(QString::fromStdString(host));
@@ -22,13 +22,8 @@ public:
         Form.PasswordEdit->setText(QString::fromStdString(password));
     }
     void SetLocalRoot(const std::string& folder) override { Form.SetLocalRoot(folder); }
-    void Connect() override { Form.ConnectButtonClick(); }
-    void ChangeRemoteFolder(const std::string& folder) override {
-        if (!Form.SessionFree())
-            return;
-        Form.FTPClient.ChangeRemoteDir(folder);
-        Form.DisplayFTP();
-    }
+    void Connect() override { Form.ConnectAndWait(); }
+    void ChangeRemoteFolder(const std::string& folder) override { Form.ChangeRemoteFolder(folder); }
 
 private:
     TMainForm& Form;

@@ -40,10 +40,9 @@ using form::Text;
 } // namespace
 
 TPreferencesForm::TPreferencesForm(QWidget* parent, std::filesystem::path settingsFile,
-                                   std::filesystem::path extensionList, TNetFTP& session,
-                                   TPreferencesHost& host)
+                                   std::filesystem::path extensionList, TPreferencesHost& host)
     : QDialog(parent), Settings(std::move(settingsFile)), ExtensionFile(std::move(extensionList)),
-      Session(session), Host(host) {
+      Host(host) {
     setObjectName("PreferencesForm");
     setWindowTitle("Program Preferences");
     setModal(true);
@@ -187,7 +186,7 @@ void TPreferencesForm::UpdateFirewallFields() {
 
 void TPreferencesForm::ReadSettings() {
     SetText(TimeoutEdit, Settings.ReadString(keys::ConnectionTimeout, R::Preferences));
-    Session.ConnectTimeout = SecondsToMilliseconds(FieldInteger(Text(TimeoutEdit)));
+    Host.SetConnectTimeout(SecondsToMilliseconds(FieldInteger(Text(TimeoutEdit))));
     SetText(LogFileEdit, Settings.ReadString(keys::LogFile, R::Preferences));
     LogToFileBox->setChecked(Settings.ReadBool(keys::LogEventsToFile, R::Preferences));
     SaveQueueBox->setChecked(Settings.ReadBool(keys::SaveQueue, R::Preferences));
@@ -196,7 +195,7 @@ void TPreferencesForm::ReadSettings() {
     Host.SetNoopInterval(SecondsToMilliseconds(FieldInteger(Text(NoopEdit))));
     PipelineBox->setChecked(Settings.ReadBool(keys::PipelineQueries, R::Preferences));
     PassiveBox->setChecked(Settings.ReadBool(keys::PassiveConnection, R::Preferences));
-    Session.Passive = PassiveBox->isChecked();
+    Host.SetPassive(PassiveBox->isChecked());
     const int type = Settings.ReadInteger(keys::ProxyType, R::Preferences);
     FirewallList->setCurrentIndex(type >= 0 && type < FirewallList->count() ? type : -1);
     SetText(ProxyHostEdit, Settings.ReadString(keys::ProxyHost, R::Preferences));
@@ -205,15 +204,15 @@ void TPreferencesForm::ReadSettings() {
     SetText(ProxyPasswordEdit, Settings.ReadString(keys::ProxyPassword, R::Preferences));
     const int entry = FirewallList->currentIndex();
     if (entry == 0) {
-        Session.ProxySettings = {};
+        Host.SetFirewall({});
     } else if (entry > 0) {
-        TNetFtpProxySettings proxy;
-        proxy.ProxyType = FirewallEntries[static_cast<size_t>(entry)].Mode;
-        proxy.Host = Text(ProxyHostEdit);
-        proxy.Password = Text(ProxyPasswordEdit);
-        proxy.Port = FieldInteger(Text(ProxyPortEdit));
-        proxy.UserName = Text(ProxyUserEdit);
-        Session.ProxySettings = proxy;
+        TFirewallPreference firewall;
+        firewall.Entry = entry;
+        firewall.Host = Text(ProxyHostEdit);
+        firewall.Password = Text(ProxyPasswordEdit);
+        firewall.Port = FieldInteger(Text(ProxyPortEdit));
+        firewall.UserName = Text(ProxyUserEdit);
+        Host.SetFirewall(firewall);
     }
     OverwriteBox->setChecked(Settings.ReadBool(keys::OverwriteDownload, R::Preferences));
     ResumeBox->setChecked(Settings.ReadBool(keys::ResumeDownloads, R::Preferences));

@@ -1,10 +1,9 @@
 #pragma once
-// The Preferences window: edits the preference keys and the ASCII extension list, and pushes
-// what it reads into the session, the keep-alive timer and the queue-saving flag.
+// The Preferences window: edits the preference keys and the ASCII extension list, and hands
+// what it reads to the main window (session settings, keep-alive timer, queue-saving flag).
 
 #include "PreferencesHost.h"
 #include "SettingsKeys.h"
-#include "ftp/Session.h"
 
 #include <QDialog>
 #include <filesystem>
@@ -23,7 +22,7 @@ class TPreferencesForm : public QDialog {
 public:
     // The creator calls ReadSettings next, so the preferences are pushed before first use.
     TPreferencesForm(QWidget* parent, std::filesystem::path settingsFile,
-                     std::filesystem::path extensionList, TNetFTP& session, TPreferencesHost& host);
+                     std::filesystem::path extensionList, TPreferencesHost& host);
 
     void ReadSettings();
     void WriteSettings();
@@ -46,7 +45,6 @@ private:
 
     TSettings Settings;
     std::filesystem::path ExtensionFile;
-    TNetFTP& Session;
     TPreferencesHost& Host;
 
     QTabWidget* Pages;

@@ -1,6 +1,7 @@
 #include "TransferPUTGET.h"
 
 #include "ftp/Errors.h"
+#include "ftp/Session.h"
 #include "net/Errors.h"
 #include "prefs/ExtensionList.h"
 #include "prefs/SettingsKeys.h"
@@ -43,27 +44,9 @@ TTransferThread::TTransferThread(TNetFTP& session, TTransferHost& host,
     : Session(session), Host(host), SettingsFile(std::move(settingsFile)),
       ExtensionList(std::move(extensionList)) {}
 
-TTransferThread::~TTransferThread() {
-    Join();
-}
-
-void TTransferThread::Start() {
-    Worker = std::thread([this] { Run(); });
-}
-
-void TTransferThread::Stop() {
-    StopRequested = true;
-    Session.Abort();
-}
-
-void TTransferThread::Join() {
-    if (Worker.joinable())
-        Worker.join();
-}
-
 void TTransferThread::Run() {
     try {
-        while (!StopRequested) {
+        while (!Host.StopRequested()) {
             auto head = Host.HeadEntry();
             if (!head)
                 break;
@@ -77,17 +60,15 @@ void TTransferThread::Run() {
             Host.RemoveEntry(head->Id);
         }
     } catch (const std::exception& e) {
-        if (!StopRequested)
+        if (!Host.StopRequested())
             Host.Log(e.what(), TLogColour::Red);
     }
     // Many servers refuse SIZE in ASCII mode: leave the session binary for the refresh.
     try {
-        if (!StopRequested && Session.IsConnected())
+        if (!Host.StopRequested() && Session.IsConnected())
             Session.SetTransferType(TNetFtpTransferType::ftBinary);
     } catch (const std::exception&) {
     }
-    Done = true;
-    Host.RunEnded();
 }
 
 bool TTransferThread::CarryOut(const TQueueHead& head) {

@@ -1,19 +1,18 @@
 #pragma once
-// The transfer worker: carries out the queue from its head on a thread of its own, through
-// the one FTP session, and talks to the window only through TTransferHost.
+// The transfer worker: carries out the queue from its head, through the one FTP session, on
+// the thread that owns the session, and talks to the window only through TTransferHost.
 
 #include "QueueEntry.h"
-#include "ftp/Session.h"
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace lumatrove {
+
+class TNetFTP;
 
 enum class TLogColour { Green, Red };
 
@@ -22,8 +21,8 @@ struct TQueueHead {
     QueueEntry Entry;
 };
 
-// What the worker needs of the window. Every call is made on the worker's thread; the window
-// carries it out on its own thread (and waits for it where a result is returned).
+// What the worker needs of the window. Every call is made on the session's thread; the window
+// carries it out on its own thread (and the worker waits for it where a result is returned).
 class TTransferHost {
 public:
     virtual ~TTransferHost() = default;
@@ -33,8 +32,8 @@ public:
     virtual void Log(const std::string& text, TLogColour colour) = 0;
     // "The destination file already exists. Overwrite?"; true for Yes.
     virtual bool AskOverwrite() = 0;
-    // The run is over and the worker has let go of the session.
-    virtual void RunEnded() = 0;
+    // True once the run must stop before its next entry (the window is closing).
+    virtual bool StopRequested() = 0;
 };
 
 // A name from the server may become a local file name only when it names one file in the
@@ -48,23 +47,19 @@ std::string ExtensionOf(const std::string& name);
 // True when a line of the list equals the extension exactly, letter case included.
 bool IsAsciiExtension(const std::vector<std::string>& list, const std::string& extension);
 
+// One run over the queue. Run() carries out entries from the head until the queue is empty,
+// the user answers No, a failure (logged in red) or a stop request; then it leaves the
+// session binary for the refresh that follows.
 class TTransferThread {
 public:
     TTransferThread(TNetFTP& session, TTransferHost& host, std::filesystem::path settingsFile,
                     std::filesystem::path extensionList);
-    ~TTransferThread();
     TTransferThread(const TTransferThread&) = delete;
     TTransferThread& operator=(const TTransferThread&) = delete;
 
-    void Start();
-    // Asks the run to stop before its next entry and cuts the session's current operation
-    // short; the entry in progress stays queued.
-    void Stop();
-    bool Finished() const { return Done; }
-    void Join();
+    void Run();
 
 private:
-    void Run();
     // False when the run must end (the user's No).
     bool CarryOut(const TQueueHead& head);
 
@@ -72,9 +67,6 @@ private:
     TTransferHost& Host;
     std::filesystem::path SettingsFile;
     std::filesystem::path ExtensionList;
-    std::thread Worker;
-    std::atomic<bool> StopRequested{false};
-    std::atomic<bool> Done{false};
     bool RestartSupported = false;
 };
 

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDialog>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace lumatrove;
 using lumatrove::test::Window;
@@ -73,7 +75,7 @@ TEST(MainForm, FirstStartWithoutASettingsFile) {
     EXPECT_EQ(w.Form->height(), 540);
     EXPECT_FALSE(w.Form->isMaximized());
     EXPECT_TRUE(w.Form->SaveQueueOnExit());
-    EXPECT_EQ(w.Form->FTPClient.ConnectTimeout, 30000);
+    EXPECT_EQ(w.Form->SessionPreferences().ConnectTimeout, 30000);
     EXPECT_EQ(w.Form->NoopTimer->interval(), 60000);
     EXPECT_TRUE(w.Form->NoopTimer->isActive());
     EXPECT_TRUE(w.Form->Timer1->isActive());
@@ -95,12 +97,15 @@ TEST(MainForm, ConnectNeedsHostAndUser) {
     w.Form->HostName->setText("127.0.0.1");
     w.Form->ConnectAction->trigger();
     EXPECT_EQ(w.Prompts->Shown, Lines{"Information|Please provide FTP server and user name."});
-    EXPECT_EQ(w.Form->FTPClient.IOHandler(), nullptr) << "nothing was tried";
+    EXPECT_FALSE(w.Form->SessionBusy()) << "nothing was tried";
 
     w.Form->UserEdit->setText("bob");
     w.Form->PortEdit->clear();
     w.Form->ConnectAction->trigger();
     EXPECT_EQ(w.Prompts->Errors(), Lines{"'' is not a valid integer value."});
+    EXPECT_FALSE(w.Form->SessionBusy());
+    w.Settle();
+    EXPECT_EQ(w.Form->lbStatus->count(), 0) << "no status: the session was not asked";
 }
 
 TEST(MainForm, SpinArrowsHaveNoBounds) {
@@ -167,6 +172,7 @@ TEST(MainForm, ConnectBrowseSortAndDisconnectAgainstARealServer) {
     view->header()->sectionClicked(1);
     EXPECT_EQ(Column(view, 1), (Lines{"2 KB", "10 KB", "0", "0"}));
     w.Form->RefreshAction->trigger();
+    w.Settle();
     EXPECT_EQ(Column(view, 0), (Lines{"a.txt", "b.txt", "empty.txt", "sub"}));
     EXPECT_EQ(row("a.txt")->text(1).toStdString(), "10 KB") << "each row keeps its own size";
 
@@ -182,16 +188,20 @@ TEST(MainForm, ConnectBrowseSortAndDisconnectAgainstARealServer) {
     view->clearSelection();
     row("empty.txt")->setSelected(true);
     emit view->itemDoubleClicked(row("empty.txt"), 0);
+    w.Settle();
     EXPECT_EQ(w.Form->RemotePathBar->text().toStdString(), "/");
     view->clearSelection();
     row("sub")->setSelected(true);
     emit view->itemDoubleClicked(row("sub"), 0);
+    w.Settle();
     EXPECT_EQ(w.Form->RemotePathBar->text().toStdString(), "/sub/");
     EXPECT_EQ(Column(view, 0), Lines{"inner.bin"});
     w.Form->findChild<QAction*>("DirectoryUpButton")->trigger();
+    w.Settle();
     EXPECT_EQ(w.Form->RemotePathBar->text().toStdString(), "/");
 
     w.Form->DisconnectAction->trigger();
+    w.Settle();
     EXPECT_EQ(view->topLevelItemCount(), 0);
     EXPECT_EQ(w.Form->RemotePathBar->text().toStdString(), "/") << "the bar keeps its text";
     const auto after = LogLines(w);
@@ -212,13 +222,14 @@ TEST(MainForm, ExitAsksWhenConnectedAndSavesNothingWhileClosingSaves) {
     test::ExpectRefill(peer).Expect("PWD", "257 \"/\"").Expect("SYST", "215 UNIX");
     peer.Start();
     Window w;
-    w.Form->FTPClient.Passive = true;
+    w.Form->SetPassive(true);
     w.Form->HostName->setText("127.0.0.1");
     w.Form->PortEdit->setText(QString::number(peer.Port()));
     w.Form->UserEdit->setText("bob");
     w.Form->PasswordEdit->setText("pw");
     w.Form->ConnectAction->trigger();
-    ASSERT_TRUE(w.Form->FTPClient.IsConnected())
+    w.Settle();
+    ASSERT_TRUE(w.Form->IsSessionConnected())
         << (w.Prompts->Errors().empty() ? "" : w.Prompts->Errors().front());
 
     w.Prompts->Answers = {TMsgAnswer::No, TMsgAnswer::Yes};
@@ -230,6 +241,13 @@ TEST(MainForm, ExitAsksWhenConnectedAndSavesNothingWhileClosingSaves) {
                "Confirm|You are currently connected to the FTP server.\r\nDo you want to exit?"}));
     EXPECT_FALSE(std::filesystem::exists(w.Work / "queue.sav"));
     EXPECT_FALSE(std::filesystem::exists(w.Program / "TarniFTP.ini"));
+    // The program was told to end: an event loop started now returns at once. The
+    // application's own loop takes the request back, or every later dialog of this test
+    // process would close as soon as it opened.
+    QEventLoop probe;
+    EXPECT_EQ(probe.exec(), -1) << "Exit ends the program";
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 
     // Closing the window asks nothing and saves the queue and the window's keys in order.
     w.Form->close();
@@ -264,33 +282,85 @@ TEST(MainForm, KeepAliveZeroStopsTheTimerAndAFailingNoopIsShownOnce) {
     Window quiet("[Preferences]\r\nNOOP=0\r\n");
     EXPECT_FALSE(quiet.Form->NoopTimer->isActive());
 
+    // The NOOP reads a closing reply, then the server closes: one error box, the bar goes
+    // back to "not connected", and later ticks send nothing.
     test::ScriptedFtpPeer peer;
-    test::ExpectLoginAndRefill(peer).Send("421 Timeout.").Close();
+    test::ExpectLoginAndRefill(peer).Expect("NOOP", "421 Timeout.").Close();
     peer.Start();
     Window w;
     test::ConnectTo(w, peer);
     ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
-    ASSERT_TRUE(peer.WaitClosed());
-    for (int tick = 0; tick < 2; ++tick)
-        Guarded([&] { w.Form->NoopTimerTick(); });
-    // The tick finds the connection gone before it sends anything: the session announces its
-    // end and the controls switch back to "not connected", with no error to show.
-    EXPECT_EQ(w.Prompts->Errors(), Lines{});
+    w.Form->NoopTimerTick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Form->IsSessionConnected(); }, 10000));
+    w.Settle();
+    w.Form->NoopTimerTick();
+    w.Settle();
+    EXPECT_EQ(w.Prompts->Errors(), Lines{"Timeout.\r\n"});
     ExpectConnectedState(w, false);
+    EXPECT_EQ(peer.Received().back(), "NOOP");
+    for (const auto& m : peer.Mismatches())
+        ADD_FAILURE() << m;
+}
+
+// However the server ends the connection, the bar is usable at once and a second connect
+// reaches a server.
+TEST(MainForm, TheBarIsUsableAtOnceAfterTheServerEndsTheConnection) {
+    std::string endless;
+    for (int i = 0; i < 12000; ++i)
+        endless += "220-welcome\r\n";
+    struct {
+        const char* Name;
+        std::function<void(test::ScriptedFtpPeer&)> Script;
+        std::optional<std::string> IdleHangup; // logged in, then the server ends it so
+    } const cases[] = {
+        {"long greeting",
+         [](auto& p) { p.SendRaw("220 " + std::string(20000, 'x') + "\r\n").Stall(); },
+         {}},
+        {"endless greeting", [&](auto& p) { p.SendRaw(endless).Stall(); }, {}},
+        {"421 then close while idle", [](auto& p) { test::ExpectLoginAndRefill(p).Stall(); },
+         "421 Idle too long.\r\n"},
+        {"plain close while idle", [](auto& p) { test::ExpectLoginAndRefill(p).Stall(); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ScriptedFtpPeer peer;
+        c.Script(peer);
+        peer.Start();
+        Window w("[Preferences]\r\nNOOP=0\r\n");
+        test::ConnectTo(w, peer);
+        EXPECT_EQ(w.Prompts->Errors().size(), c.IdleHangup ? 0u : 1u);
+        if (c.IdleHangup) {
+            ExpectConnectedState(w, true);
+            peer.Hangup(*c.IdleHangup); // nothing is asked of the session from here on
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.Form->ConnectAction->isEnabled(); }, 10000));
+        w.Settle();
+        ExpectConnectedState(w, false);
+        EXPECT_EQ(w.Form->FTPView->topLevelItemCount(), 0);
+        EXPECT_EQ(w.Prompts->Errors().size(), c.IdleHangup ? 0u : 1u);
+
+        test::ScriptedFtpPeer second;
+        test::ExpectLoginAndRefill(second);
+        second.Start();
+        w.Prompts->Shown.clear();
+        test::ConnectTo(w, second);
+        EXPECT_TRUE(w.Prompts->Shown.empty()) << w.Prompts->Shown.front();
+        EXPECT_TRUE(w.Form->IsSessionConnected());
+        EXPECT_EQ(second.Received().size(), 9u);
+        ExpectConnectedState(w, true);
+    }
 }
 
 TEST(MainForm, LoggingToAFileAndAnEmptyLogFileName) {
     test::ScriptedFtpPeer peer;
-    peer.Send("220 ready").Stall();
+    test::ExpectLoginAndRefill(peer);
     peer.Start();
     Window w("[Preferences]\r\nLog events to file=1\r\nLog file=\r\n");
-    w.Form->HostName->setText("127.0.0.1");
-    w.Form->PortEdit->setText(QString::number(peer.Port()));
-    w.Form->UserEdit->setText("bob");
-    w.Form->ConnectAction->trigger();
-    ASSERT_EQ(w.Prompts->Errors().size(), 1u);
-    EXPECT_EQ(w.Prompts->Errors().front().rfind("Cannot create file \"", 0), 0u);
-    EXPECT_FALSE(w.Form->FTPClient.IsConnected()) << "the connect was abandoned";
+    test::ConnectTo(w, peer);
+    ASSERT_FALSE(w.Prompts->Errors().empty());
+    for (const auto& error : w.Prompts->Errors())
+        EXPECT_EQ(error.rfind("Cannot create file \"", 0), 0u) << error;
+    EXPECT_GT(w.Form->lbStatus->count(), 0) << "the log window still shows every line";
 
     Window logged("[Preferences]\r\nLog events to file=1\r\n");
     for (int i = 0; i < 50; ++i)

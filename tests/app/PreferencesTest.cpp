@@ -85,12 +85,13 @@ TEST(Preferences, EditsArePushedIntoTheLiveObjects) {
             Control<QPushButton>(w, "RemoveButton")->click();
         },
         "OkButton");
-    EXPECT_EQ(w.Form->FTPClient.ConnectTimeout, 7000);
+    const TSessionPreferences& session = w.Form->SessionPreferences();
+    EXPECT_EQ(session.ConnectTimeout, 7000);
     EXPECT_FALSE(w.Form->NoopTimer->isActive());
-    EXPECT_TRUE(w.Form->FTPClient.Passive);
-    EXPECT_EQ(w.Form->FTPClient.ProxySettings.ProxyType, TNetFtpProxyType::fpcmUserSite);
-    EXPECT_EQ(w.Form->FTPClient.ProxySettings.Host, "fw.example.org");
-    EXPECT_EQ(w.Form->FTPClient.ProxySettings.Port, 2121);
+    EXPECT_TRUE(session.Passive);
+    EXPECT_EQ(session.Firewall.Entry, 4) << "User@Site ";
+    EXPECT_EQ(session.Firewall.Host, "fw.example.org");
+    EXPECT_EQ(session.Firewall.Port, 2121);
     EXPECT_EQ(test::ReadBytes(w.Program / "TarniFTPEXT.sav"), "CSV\r\ntxt\r\n");
     EXPECT_NE(w.Settings().find("Resume Downloads=1"), std::string::npos);
     EXPECT_NE(w.Settings().find("Pipeline Queries=0"), std::string::npos);
@@ -118,7 +119,7 @@ TEST(Preferences, FailurePaths) {
 
     // A stored type outside the list selects nothing and leaves the session's firewall alone.
     Window odd("[Proxies]\r\nProxy Type=9\r\n");
-    EXPECT_EQ(odd.Form->FTPClient.ProxySettings.ProxyType, TNetFtpProxyType::fpcmNone);
+    EXPECT_EQ(odd.Form->SessionPreferences().Firewall.Entry, 0);
     Edit(odd, [&] { EXPECT_EQ(Control<QComboBox>(odd, "FirewallList")->currentIndex(), -1); });
     EXPECT_NE(odd.Settings().find("Proxy Type=-1"), std::string::npos);
 

@@ -33,11 +33,9 @@ struct ServerWindow {
 };
 
 void WaitForRun(TMainForm& form) {
-    QElapsedTimer waited;
-    waited.start();
-    while (form.RunActive() && waited.elapsed() < 20000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_FALSE(form.RunActive()) << "the run did not end";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.SessionBusy(); }, 30000))
+        << "the run did not end";
+    QApplication::processEvents();
 }
 
 void RunQueue(TMainForm& form) {
@@ -153,18 +151,20 @@ TEST(QueueRun, TransferTypeByExtensionAndSizesAfterAnAsciiRun) {
     test::WriteBytes(s.W.Program / "TarniFTPEXT.sav", "README\r\ntxt\r\n");
     test::WriteBytes(s.W.Work / "README", "read me\n");
     test::WriteBytes(s.W.Work / "a.TXT", "upper\n");
-    s.Form().AppendQueueRow(MakeQueueEntry("PUT", "README", "1 KB", s.Local(), "/", "h"));
+    // The ASCII entry last: the run itself must leave the session binary for the refresh.
     s.Form().AppendQueueRow(MakeQueueEntry("PUT", "a.TXT", "1 KB", s.Local(), "/", "h"));
+    s.Form().AppendQueueRow(MakeQueueEntry("PUT", "README", "1 KB", s.Local(), "/", "h"));
     const int from = s.Form().lbStatus->count();
     RunQueue(s.Form());
     Lines lines;
     for (const auto& [text, colour] : LogSince(s.Form(), from))
         if (text.find("transmission for") != std::string::npos)
             lines.push_back(text);
-    EXPECT_EQ(lines, (Lines{"ASCII transmission for " + s.Local() + "README",
-                            "Binary transmission for " + s.Local() + "a.TXT"}));
+    EXPECT_EQ(lines, (Lines{"Binary transmission for " + s.Local() + "a.TXT",
+                            "ASCII transmission for " + s.Local() + "README"}));
     // The run ends in binary, so the refresh still gets the sizes (pyftpdlib refuses SIZE in
     // ASCII mode): files stay files.
+    ASSERT_EQ(s.Form().FTPView->topLevelItemCount(), 2);
     for (int i = 0; i < s.Form().FTPView->topLevelItemCount(); ++i)
         EXPECT_EQ(s.Form().FTPView->topLevelItem(i)->text(1).toStdString(), "1 KB");
 }
@@ -260,14 +260,13 @@ TEST(QueueRun, ClosingTheWindowDuringARunKeepsTheUnfinishedEntries) {
     w.Form->AppendQueueRow(MakeQueueEntry("GET", "big.bin", "1 KB", "/", local, "h"));
     w.Form->AppendQueueRow(MakeQueueEntry("GET", "next.bin", "1 KB", "/", local, "h"));
     w.Form->findChild<QAction*>("TransferButton")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !peer.Received().empty() && peer.Received().back() == "RETR /big.bin"; },
+        10000));
     QElapsedTimer waited;
     waited.start();
-    while (peer.Received().size() < 16 && waited.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_EQ(peer.Received().back(), "RETR /big.bin");
-    waited.restart();
     w.Form->close();
-    EXPECT_LT(waited.elapsed(), 5000) << "closing does not hang";
+    EXPECT_LT(waited.elapsed(), 2500) << "closing does not hang";
     std::vector<QueueEntry> saved;
     LoadQueue(saved, w.Work / "queue.sav");
     ASSERT_EQ(saved.size(), 2u);
@@ -278,11 +277,21 @@ namespace {
 void SelectLocal(ServerWindow& s, const Lines& names) {
     auto* model = s.Form().LocalModel;
     auto* view = s.Form().LocalList;
-    QElapsedTimer waited;
-    waited.start();
     const QModelIndex root = view->rootIndex();
-    while (model->rowCount(root) < static_cast<int>(names.size()) && waited.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The model fills and sorts itself later: wait until it lists the names in their order.
+    Lines sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            Lines shown;
+            for (int r = 0; r < model->rowCount(root); ++r) {
+                const std::string n = model->index(r, 0, root).data().toString().toStdString();
+                if (std::find(names.begin(), names.end(), n) != names.end())
+                    shown.push_back(n);
+            }
+            return shown == sorted;
+        },
+        10000));
     view->clearSelection();
     for (const auto& name : names) {
         QModelIndex index = model->index((s.W.Work / name).string().c_str());
@@ -324,11 +333,14 @@ TEST(QueueCommands, QueueingIsLastToFirstWithTheRightTexts) {
     test::WriteBytes(s.Server.Root() / "zero.txt", "");
     std::filesystem::create_directory(s.Server.Root() / "dir");
     s.Form().RefreshAction->trigger();
+    s.W.Settle();
     s.Form().SetQueueRows({});
     SelectRemote(s, {"file.txt", "zero.txt", "dir"});
     s.Form().findChild<QAction*>("DeleteButton")->trigger();
+    s.W.Settle();
     SelectRemote(s, {"file.txt"});
     s.Form().DownloadAction->trigger();
+    s.W.Settle();
     const auto rows = s.Form().QueueRows();
     ASSERT_EQ(rows.size(), 4u);
     for (size_t i = 0; i < 3; ++i) {
@@ -405,16 +417,20 @@ TEST(FileCommands, MakeRenameViewSendAndLocalFolder) {
     test::WriteBytes(s.Server.Root() / "one.txt", "first");
     test::WriteBytes(s.Server.Root() / "two.txt", "second");
     s.Form().RefreshAction->trigger();
+    s.W.Settle();
 
     s.W.Prompts->QueryAnswers = {{true, "New FTP Folder"}};
     s.Form().MakeRemoteFolder();
+    s.W.Settle();
     EXPECT_EQ(s.Form().RemotePathBar->text().toStdString(), "/New FTP Folder/");
     s.Form().findChild<QAction*>("DirectoryUpButton")->trigger();
+    s.W.Settle();
 
     // Only the lowest selected entry is renamed.
     SelectRemote(s, {"one.txt", "two.txt"});
     s.W.Prompts->QueryAnswers = {{true, "renamed.txt"}};
     s.Form().RenameRemoteEntry();
+    s.W.Settle();
     EXPECT_TRUE(std::filesystem::exists(s.Server.Root() / "renamed.txt"));
     EXPECT_EQ(std::filesystem::exists(s.Server.Root() / "one.txt") +
                   std::filesystem::exists(s.Server.Root() / "two.txt"),
@@ -422,12 +438,14 @@ TEST(FileCommands, MakeRenameViewSendAndLocalFolder) {
 
     SelectRemote(s, {"renamed.txt"});
     s.Form().ViewRemoteFile();
+    s.W.Settle();
     ASSERT_EQ(s.W.Prompts->Opened.size(), 1u);
     EXPECT_EQ(s.W.Prompts->Opened[0].rfind("text:", 0), 0u);
     EXPECT_EQ(s.W.Prompts->Opened[0].substr(s.W.Prompts->Opened[0].size() - 11), "renamed.txt");
 
     s.W.Prompts->QueryAnswers = {{true, "NOOP"}};
     s.Form().SendFtpCommand();
+    s.W.Settle();
     EXPECT_TRUE(s.W.Prompts->Errors().empty());
 
     s.W.Prompts->QueryAnswers = {{true, "made"}, {true, "made"}};
@@ -469,17 +487,20 @@ TEST(FileCommands, RenameCancelViewStopsAtAFolderAndHostileNames) {
     };
     select({"a.txt", "sub"});
     Guarded([&] { w.Form->RenameRemoteEntry(); }); // the prompt is cancelled
+    w.Settle();
     EXPECT_EQ(w.Prompts->Shown.front(), "Rename File|Enter new file name:|sub");
     EXPECT_EQ(w.Prompts->Errors(), Lines{"same name\r\n"});
 
     // View visits from the bottom: the folder below the file stops it before any download.
     select({"a.txt", "sub"});
     w.Form->ViewRemoteFile();
+    w.Settle();
     EXPECT_TRUE(w.Prompts->Opened.empty());
 
     // A name that is not a plain file name is refused before anything is written.
     select({"../escape.txt"});
     Guarded([&] { w.Form->ViewRemoteFile(); });
+    w.Settle();
     EXPECT_TRUE(w.Prompts->Opened.empty());
     ASSERT_EQ(w.Prompts->Errors().size(), 2u);
     EXPECT_NE(w.Prompts->Errors().back().find("cannot be used as a local file name"),

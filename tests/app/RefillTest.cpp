@@ -30,6 +30,7 @@ TEST(Refill, PipelinedOrNotTheSameWireAndTheSameRows) {
     w.Form->UserEdit->setText(test::PyFtpServer::User);
     w.Form->PasswordEdit->setText(test::PyFtpServer::Password);
     w.Form->ConnectAction->trigger();
+    ASSERT_TRUE(w.Settle());
     ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
 
     // One refill: the lines the window wrote (the refill ends with PWD, whose reply came back
@@ -37,6 +38,7 @@ TEST(Refill, PipelinedOrNotTheSameWireAndTheSameRows) {
     auto refill = [&] {
         relay.ClearClientLines();
         w.Form->RefreshAction->trigger();
+        EXPECT_TRUE(w.Settle());
         EXPECT_TRUE(w.Prompts->Errors().empty());
         Lines rows;
         for (int i = 0; i < w.Form->FTPView->topLevelItemCount(); ++i) {

@@ -29,11 +29,12 @@ inline ScriptedFtpPeer& ExpectLoginAndRefill(ScriptedFtpPeer& peer) {
 }
 
 inline void ConnectTo(Window& w, const ScriptedFtpPeer& peer) {
-    w.Form->FTPClient.Passive = true;
+    w.Form->SetPassive(true);
     w.Form->HostName->setText("127.0.0.1");
     w.Form->PortEdit->setText(QString::number(peer.Port()));
     w.Form->UserEdit->setText("bob");
     w.Form->ConnectAction->trigger();
+    w.Settle();
 }
 
 // Fills the connection bar for the real server's account and presses Connect.
@@ -43,6 +44,7 @@ inline void ConnectTo(Window& w, const PyFtpServer& server) {
     w.Form->UserEdit->setText(PyFtpServer::User);
     w.Form->PasswordEdit->setText(PyFtpServer::Password);
     w.Form->ConnectAction->trigger();
+    w.Settle();
 }
 
 } // namespace lumatrove::test

@@ -18,6 +18,7 @@ public:
     std::deque<std::pair<bool, std::string>> Folders;
     std::vector<std::string> Opened;
     std::function<void()> OnMessage; // runs inside the next message, before it is answered
+    std::function<void()> OnQuery;   // runs inside the next text prompt, before it is answered
 
     TMsgAnswer Message(const std::string& caption, const std::string& text, TMsgIcon,
                        TMsgButtons buttons) override {
@@ -35,6 +36,11 @@ public:
     }
     bool Query(const std::string& caption, const std::string& prompt, std::string& value) override {
         Shown.push_back(caption + "|" + prompt + "|" + value);
+        if (OnQuery) {
+            auto run = std::move(OnQuery);
+            OnQuery = nullptr;
+            run();
+        }
         if (QueryAnswers.empty())
             return false;
         auto [ok, text] = QueryAnswers.front();

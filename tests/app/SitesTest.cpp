@@ -308,6 +308,7 @@ TEST(SiteManager, ConnectsNamedAndAnonymousProfiles) {
         m->ConnectAction->trigger();
         closed = !m->isVisible();
     });
+    s.Settle();
     ASSERT_TRUE(s.Prompts->Errors().empty()) << s.Prompts->Errors().front();
     EXPECT_TRUE(closed) << "a successful connect closes the Site Manager";
     EXPECT_EQ(s.Form->UserEdit->text().toStdString(), test::PyFtpServer::User);
@@ -323,12 +324,14 @@ TEST(SiteManager, ConnectsNamedAndAnonymousProfiles) {
     EXPECT_EQ(s.Prompts->Shown.back(), "Error|Already connected to server.");
 
     s.Form->DisconnectAction->trigger();
+    s.Settle();
     s.OpenManager([&](TSiteManagerForm* m) {
         Select(m, "Anon");
         m->ConnectAction->trigger();
     });
+    s.Settle();
     EXPECT_EQ(s.Form->UserEdit->text().toStdString(), "anonymous");
     EXPECT_EQ(s.Form->PasswordEdit->text().toStdString(), "me@example.org");
-    EXPECT_TRUE(s.Form->FTPClient.IsConnected());
+    EXPECT_TRUE(s.Form->IsSessionConnected());
     EXPECT_EQ(s.Form->RemotePathBar->text().toStdString(), "/");
 }

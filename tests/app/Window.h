@@ -43,6 +43,13 @@ struct Window {
         return widget;
     }
     std::string Settings() const { return ReadBytes(Program / "TarniFTP.ini"); }
+    // Keeps the event loop turning until the session has finished what it was asked and the
+    // window has shown all of it.
+    bool Settle(int milliseconds = 30000) const {
+        const bool idle = QTest::qWaitFor([this] { return !Form->SessionBusy(); }, milliseconds);
+        QApplication::processEvents();
+        return idle;
+    }
 };
 
 } // namespace lumatrove::test

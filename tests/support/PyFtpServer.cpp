@@ -1,6 +1,7 @@
 #include "PyFtpServer.h"
 
 #include <csignal>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -21,9 +22,10 @@ PyFtpServer::PyFtpServer() {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string script = LUMATROVE_TEST_SUPPORT_DIR "/ftp_server.py";
     std::string root = RootFolder.path().string();
+    std::string log = (LogFolder / "commands.log").string();
     // Debian's interpreter, which has the pyftpdlib package, whatever python3 is first on PATH.
     const char* argv[] = {"/usr/bin/python3", script.c_str(), root.c_str(), User,
-                          Password,           nullptr};
+                          Password,           log.c_str(),    nullptr};
     int rc = posix_spawn(&Child, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
@@ -43,6 +45,14 @@ PyFtpServer::PyFtpServer() {
         ::waitpid(Child, nullptr, 0);
         throw std::runtime_error("the FTP server did not start (is python3-pyftpdlib installed?)");
     }
+}
+
+std::vector<std::string> PyFtpServer::Commands() const {
+    std::vector<std::string> lines;
+    std::ifstream in(LogFolder / "commands.log");
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 PyFtpServer::~PyFtpServer() {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace lumatrove::test {
 
@@ -22,9 +23,12 @@ public:
     int Port() const { return ListenPort; }
     // The folder the server shows as "/".
     const std::filesystem::path& Root() const { return RootFolder.path(); }
+    // Every command line the server has received so far, in order.
+    std::vector<std::string> Commands() const;
 
 private:
     TempFolder RootFolder;
+    TempFolder LogFolder;
     pid_t Child = -1;
     int ListenPort = 0;
 };

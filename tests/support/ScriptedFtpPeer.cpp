@@ -282,6 +282,14 @@ bool ScriptedFtpPeer::RunStep(int fd, const Step& step) {
     return true;
 }
 
+void ScriptedFtpPeer::Hangup(const std::string& bytes) {
+    const int fd = Control.load();
+    if (fd < 0)
+        return;
+    SendAll(fd, bytes);
+    ::shutdown(fd, SHUT_RDWR);
+}
+
 void ScriptedFtpPeer::Serve() {
     pollfd entry{Listener, POLLIN, 0};
     while (::poll(&entry, 1, 20) == 0)

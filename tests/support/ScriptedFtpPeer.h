@@ -50,6 +50,9 @@ public:
     ScriptedFtpPeer& Expect(const std::string& command, const std::string& replyLines = {});
     ScriptedFtpPeer& Close();
     ScriptedFtpPeer& Stall();
+    // From the test, while the script stalls: sends `bytes`, then ends the control
+    // connection (a server giving up on an idle client).
+    void Hangup(const std::string& bytes = {});
 
     // 227 with this peer's data port; `host` is the address the reply announces.
     ScriptedFtpPeer& ExpectPasv(const std::string& host = "127,0,0,1");

@@ -1,8 +1,9 @@
 """A real FTP server for tests: pyftpdlib on 127.0.0.1 and a free port.
 
-    ftp_server.py ROOT USER PASSWORD
+    ftp_server.py ROOT USER PASSWORD [COMMAND_LOG]
 
-Prints the port on the first line of standard output, then serves until it is killed.
+Prints the port on the first line of standard output, then serves until it is killed. With
+COMMAND_LOG, every command line received is appended to that file as it arrives.
 """
 import logging
 import sys
@@ -14,11 +15,19 @@ from pyftpdlib.servers import FTPServer
 
 def main():
     root, user, password = sys.argv[1:4]
+    command_log = sys.argv[4] if len(sys.argv) > 4 else None
     logging.basicConfig(level=logging.WARNING)
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     authorizer.add_anonymous(root)
-    handler = FTPHandler
+    class RecordingHandler(FTPHandler):
+        def pre_process_command(self, line, cmd, arg):
+            if command_log:
+                with open(command_log, "a", encoding="utf-8", errors="surrogateescape") as f:
+                    f.write(line + "\n")
+            super().pre_process_command(line, cmd, arg)
+
+    handler = RecordingHandler
     handler.authorizer = authorizer
     server = FTPServer(("127.0.0.1", 0), handler)
     print(server.address[1], flush=True)

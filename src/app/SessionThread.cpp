@@ -1,0 +1,539 @@
+// The session thread and its operations. This is the one place that talks to the FTP session.
+
+#include "SessionThread.h"
+
+#include "ftp/Session.h"
+#include "prefs/PreferencesRules.h"
+#include "prefs/SettingsKeys.h"
+#include "prefs/Prompts.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace lumatrove {
+
+namespace {
+
+// How often an idle, logged-in session looks whether the server has closed the connection.
+constexpr auto IdlePoll = std::chrono::milliseconds(500);
+
+// SIZE and MDTM of every name, appended to `rows` as they come, so that a failure leaves the
+// rows read before it. "." and ".." (some servers list them) would only invite deleting this
+// folder or its parent; every other name is kept as the server sent it.
+void FetchRemoteRows(TNetFTP& session, std::vector<std::string> names, bool pipelined,
+                     std::vector<TRemoteRow>& rows) {
+    std::erase_if(names, [](const std::string& name) { return name == "." || name == ".."; });
+    session.GetRemoteSizesAndTimes(names, false, pipelined,
+                                   [&](size_t i, const TNetRemoteFacts& facts) {
+                                       TRemoteRow row;
+                                       row.Name = names[i];
+                                       row.Size = facts.Size;
+                                       row.Modified = facts.ModTime;
+                                       rows.push_back(std::move(row));
+                                   });
+}
+
+// Read at every refill, so that a change in the Preferences counts from the next one.
+bool PipelineQueries(const std::filesystem::path& settingsFile) {
+    if (settingsFile.empty())
+        return true;
+    return TSettings(settingsFile).ReadBool(keys::PipelineQueries, TSettingsReader::MainWindow);
+}
+
+} // namespace
+
+struct TSessionThread::State {
+    using WindowCall = std::function<void(TSessionThread&, TSessionWindow&)>;
+
+    State(TSessionThread& owner, TSessionWindow& window, std::filesystem::path settingsFile)
+        : Owner(&owner), Window(&window), SettingsFile(std::move(settingsFile)) {
+        Session.AutoLogin = true;
+        Session.UseMLIS = true;
+        Session.ProxySettings = {};
+        Session.ClientInfo.SetClientName("TarniFTP");
+        Session.ClientInfo.SetClientVersion("1.0");
+        Bind();
+    }
+    ~State() {
+        // The events point into this object; silence them before the session closes.
+        Session.OnStatus = nullptr;
+        Session.OnDisconnected = nullptr;
+        Session.OnWorkBegin = nullptr;
+        Session.OnWork = nullptr;
+        Session.OnWorkEnd = nullptr;
+        Session.OnBannerBeforeLogin = nullptr;
+        Session.OnBannerAfterLogin = nullptr;
+        Session.OnAfterClientLogin = nullptr;
+    }
+
+    // Hands a call to the window thread, unless the window has gone.
+    void ToWindow(WindowCall call) {
+        std::lock_guard hold(WindowLock);
+        if (!Window)
+            return;
+        TSessionThread* owner = Owner;
+        TSessionWindow* window = Window;
+        window->Post([owner, window, call = std::move(call)] { call(*owner, *window); });
+    }
+    void Forget() {
+        std::lock_guard hold(WindowLock);
+        Window = nullptr;
+        Owner = nullptr;
+    }
+    bool WindowGone() {
+        std::lock_guard hold(WindowLock);
+        return Window == nullptr;
+    }
+
+    // Asks the window and waits for its answer; `ifAborted` when the operation is cut short
+    // or the window goes first.
+    template <class T> T Ask(std::function<T(TSessionWindow&)> question, T ifAborted) {
+        struct Slot {
+            std::optional<T> Answer;
+        };
+        auto slot = std::make_shared<Slot>();
+        ToWindow([this, slot, question = std::move(question), ifAborted](TSessionThread&,
+                                                                         TSessionWindow& window) {
+            T answer = ifAborted;
+            try {
+                answer = question(window);
+            } catch (...) {
+                ShowFailure(std::current_exception());
+            }
+            {
+                std::lock_guard hold(AnswerLock);
+                slot->Answer = std::move(answer);
+            }
+            Answered.notify_all();
+        });
+        std::unique_lock hold(AnswerLock);
+        Answered.wait(hold, [&] { return slot->Answer || Aborted() || WindowGone(); });
+        return slot->Answer && !Aborted() ? *slot->Answer : ifAborted;
+    }
+
+    bool Aborted() const { return AbortCount.load() != Generation; }
+
+    void Bind() {
+        Session.OnStatus = [this](TNetComponent*, TNetStatus status, const std::string& text) {
+            ToWindow([status, text](TSessionThread&, TSessionWindow& w) {
+                w.SessionStatus(status, text);
+            });
+        };
+        Session.OnBannerBeforeLogin = [this](TNetFTP*, const std::string& text) {
+            ToWindow([text](TSessionThread&, TSessionWindow& w) { w.SessionBanner(text, false); });
+        };
+        Session.OnBannerAfterLogin = [this](TNetFTP*, const std::string& text) {
+            ToWindow([text](TSessionThread&, TSessionWindow& w) { w.SessionBanner(text, true); });
+        };
+        Session.OnAfterClientLogin = [this](TNetFTP*) {
+            Live = true;
+            ToWindow([](TSessionThread& owner, TSessionWindow& w) {
+                owner.LoggedIn = true;
+                w.SessionLoggedIn();
+            });
+            Refill();
+        };
+        Session.OnDisconnected = [this](TNetTCPConnection*) { ReportClosed(); };
+        Session.OnWorkBegin = [this](TNetComponent*, TWorkMode, int64_t maximum) {
+            ToWindow(
+                [maximum](TSessionThread&, TSessionWindow& w) { w.SessionWorkBegin(maximum); });
+        };
+        Session.OnWork = [this](TNetComponent*, TWorkMode, int64_t count) {
+            ToWindow([count](TSessionThread&, TSessionWindow& w) { w.SessionWork(count); });
+        };
+        Session.OnWorkEnd = [this](TNetComponent* sender, TWorkMode mode) {
+            const bool completed = sender->WorkInfo(mode).Completed;
+            ToWindow([completed](TSessionThread&, TSessionWindow& w) {
+                w.SessionWorkEnd(completed);
+            });
+        };
+    }
+
+    // The window leaves "connected" once per logged-in connection.
+    void ReportClosed() {
+        if (!Live)
+            return;
+        Live = false;
+        ToWindow([](TSessionThread& owner, TSessionWindow& w) {
+            owner.LoggedIn = false;
+            w.SessionClosed();
+        });
+    }
+
+    // After every operation, and now and then while idle: a connection the server has closed
+    // (or that an operation left unusable) is closed here, whatever it left unread, and the
+    // window hears of it once. Nothing is sent.
+    void Settle() {
+        bool alive = false;
+        try {
+            alive = Session.IsConnected();
+        } catch (...) {
+        }
+        TNetIOHandler* io = Session.IOHandler();
+        if (alive && io && io->IsOpened())
+            return;
+        if (io) {
+            if (io->IsOpened()) {
+                try {
+                    Session.Disconnect(false);
+                } catch (...) {
+                }
+            }
+            io->DiscardInput();
+        }
+        ReportClosed();
+    }
+
+    void Refill() {
+        ToWindow([](TSessionThread&, TSessionWindow& w) { w.RefillStarted(); });
+        auto rows = std::make_shared<std::vector<TRemoteRow>>();
+        try {
+            std::vector<std::string> names;
+            Session.ListDirectory(&names);
+            FetchRemoteRows(Session, std::move(names), PipelineQueries(SettingsFile), *rows);
+            const std::string folder = Session.GetRemoteDir();
+            ToWindow([rows, folder](TSessionThread&, TSessionWindow& w) {
+                w.RefillEnded(*rows, folder);
+            });
+        } catch (...) {
+            ToWindow(
+                [rows](TSessionThread&, TSessionWindow& w) { w.RefillEnded(*rows, std::nullopt); });
+            throw;
+        }
+    }
+
+    struct Job {
+        uint64_t Generation;
+        std::function<void()> Run;
+    };
+
+    void Push(Job job) {
+        {
+            std::lock_guard hold(JobLock);
+            Jobs.push_back(std::move(job));
+        }
+        JobReady.notify_all();
+    }
+
+    void Loop() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock hold(JobLock);
+                while (Jobs.empty() && !Quit) {
+                    if (Live) {
+                        if (JobReady.wait_for(hold, IdlePoll) == std::cv_status::timeout &&
+                            Jobs.empty() && !Quit) {
+                            hold.unlock();
+                            Generation = AbortCount.load();
+                            Settle();
+                            hold.lock();
+                        }
+                    } else {
+                        JobReady.wait(hold);
+                    }
+                }
+                if (Jobs.empty())
+                    break;
+                job = std::move(Jobs.front());
+                Jobs.pop_front();
+            }
+            Generation = job.Generation;
+            job.Run();
+        }
+        {
+            std::lock_guard hold(JobLock);
+            Finished = true;
+        }
+        JobReady.notify_all();
+    }
+
+    TSessionThread* Owner;  // under WindowLock
+    TSessionWindow* Window; // under WindowLock; null once the window has gone
+    std::mutex WindowLock;
+
+    std::mutex JobLock;
+    std::condition_variable JobReady;
+    std::deque<Job> Jobs;
+    bool Quit = false;
+    bool Finished = false;
+
+    std::atomic<uint64_t> AbortCount{0};
+    uint64_t Generation = 0; // session thread: the abort count when the running job was asked
+    std::mutex AnswerLock;
+    std::condition_variable Answered;
+
+    bool Live = false; // session thread: logged in, and the window not yet told it is over
+
+    // Last, so that it closes its connection while the rest still stands.
+    TNetFTP Session;
+    const std::filesystem::path SettingsFile; // the refill's preference; none: pipelined
+};
+
+namespace {
+
+// The queue run's view of the window: answers are waited for, the rest is posted.
+class TRunHost : public TTransferHost {
+public:
+    explicit TRunHost(TSessionThread::State& state) : S(state) {}
+    std::optional<TQueueHead> HeadEntry() override {
+        return S.Ask<std::optional<TQueueHead>>(
+            [](TSessionWindow& w) { return w.QueueHeadEntry(); }, std::nullopt);
+    }
+    void RemoveEntry(uint64_t id) override {
+        S.ToWindow([id](TSessionThread&, TSessionWindow& w) { w.RemoveQueueRow(id); });
+    }
+    void SetTransferControls(bool enabled) override {
+        S.ToWindow(
+            [enabled](TSessionThread&, TSessionWindow& w) { w.SetTransferControls(enabled); });
+    }
+    void Log(const std::string& text, TLogColour colour) override {
+        S.ToWindow([text, colour](TSessionThread&, TSessionWindow& w) { w.RunLog(text, colour); });
+    }
+    bool AskOverwrite() override {
+        return S.Ask<bool>([](TSessionWindow& w) { return w.AskOverwrite(); }, false);
+    }
+    bool StopRequested() override { return S.Aborted(); }
+
+private:
+    TSessionThread::State& S;
+};
+
+} // namespace
+
+TSessionThread::TSessionThread(TSessionWindow& window, std::filesystem::path settingsFile)
+    : Shared(std::make_shared<State>(*this, window, std::move(settingsFile))), Window(window),
+      Thread([state = Shared] { state->Loop(); }) {}
+
+TSessionThread::~TSessionThread() {
+    Shared->Forget();
+    {
+        std::lock_guard hold(Shared->JobLock);
+        Shared->Quit = true;
+    }
+    Shared->JobReady.notify_all();
+    Abort();
+    // The thread keeps the state alive for as long as it runs; wait a little for it, and
+    // let it finish on its own when something outside our reach still holds it.
+    bool finished = false;
+    {
+        std::unique_lock hold(Shared->JobLock);
+        finished = Shared->JobReady.wait_for(hold, std::chrono::milliseconds(500),
+                                             [this] { return Shared->Finished; });
+    }
+    if (finished)
+        Thread.join();
+    else
+        Thread.detach();
+}
+
+template <class Work> void TSessionThread::Submit(Work work, TSessionDone done, bool counted) {
+    if (counted)
+        ++Pending;
+    State* s = Shared.get();
+    s->Push({s->AbortCount.load(), [s, work = std::move(work), done = std::move(done), counted] {
+                 std::exception_ptr failure;
+                 try {
+                     if (s->Aborted())
+                         throw EAbort();
+                     work(*s);
+                 } catch (...) {
+                     failure = std::current_exception();
+                 }
+                 s->Settle();
+                 if (failure && s->Aborted())
+                     failure = std::make_exception_ptr(EAbort());
+                 s->ToWindow([done, failure, counted](TSessionThread& owner, TSessionWindow&) {
+                     if (counted)
+                         --owner.Pending;
+                     if (done)
+                         done(failure);
+                 });
+             }});
+}
+
+void TSessionThread::Connect(const TConnectRequest& request, TSessionDone done) {
+    Submit(
+        [request](State& s) {
+            s.Session.Username = request.User;
+            s.Session.Password = request.Password;
+            s.Session.OpenSession(request.Host, request.Port);
+        },
+        std::move(done));
+}
+
+void TSessionThread::Refresh(TSessionDone done) {
+    Submit([](State& s) { s.Refill(); }, std::move(done));
+}
+
+void TSessionThread::EnterFolders(std::vector<std::string> names, TSessionDone done) {
+    Submit(
+        [names = std::move(names)](State& s) {
+            std::exception_ptr failure;
+            try {
+                for (const auto& name : names)
+                    if (s.Session.GetRemoteSize(name) < 0)
+                        s.Session.ChangeRemoteDir(name);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            s.Refill();
+            if (failure)
+                std::rethrow_exception(failure);
+        },
+        std::move(done));
+}
+
+void TSessionThread::DirectoryUp(TSessionDone done) {
+    Submit(
+        [](State& s) {
+            s.Session.ChangeRemoteDirUp();
+            s.Refill();
+        },
+        std::move(done));
+}
+
+void TSessionThread::ChangeFolder(std::string folder, TSessionDone done) {
+    Submit(
+        [folder = std::move(folder)](State& s) {
+            s.Session.ChangeRemoteDir(folder);
+            s.Refill();
+        },
+        std::move(done));
+}
+
+void TSessionThread::MakeFolder(std::string name, TSessionDone done) {
+    Submit(
+        [name = std::move(name)](State& s) {
+            s.Session.MakeRemoteDir(name);
+            s.Session.ChangeRemoteDir(name);
+            s.Refill();
+        },
+        std::move(done));
+}
+
+void TSessionThread::Rename(std::string from, std::string to, TSessionDone done) {
+    Submit(
+        [from = std::move(from), to = std::move(to)](State& s) {
+            s.Session.RenameRemote(from, to);
+            s.Refill();
+        },
+        std::move(done));
+}
+
+void TSessionThread::View(std::vector<TViewFile> files, std::string folder, TSessionDone done) {
+    Submit(
+        [files = std::move(files), folder = std::move(folder)](State& s) {
+            for (const auto& file : files) {
+                CheckSafeLocalName(file.Name);
+                const std::string local = folder + file.Name;
+                s.Session.Download(file.Remote, local, true, false);
+                s.ToWindow([local](TSessionThread&, TSessionWindow& w) { w.ViewReady(local); });
+            }
+        },
+        std::move(done));
+}
+
+void TSessionThread::SendRaw(std::string line, TSessionDone done) {
+    Submit(
+        [line = std::move(line)](State& s) {
+            s.Session.SendRawCommand(line);
+            s.Refill();
+        },
+        std::move(done));
+}
+
+void TSessionThread::KeepAlive(TSessionDone done) {
+    Submit(
+        [](State& s) {
+            // A connection found closed is settled after the operation: no NOOP then.
+            if (s.Session.IsConnected() && s.Session.IOHandler()->IsOpened())
+                s.Session.SendNoop();
+        },
+        std::move(done), false);
+}
+
+void TSessionThread::Disconnect(TSessionDone done) {
+    Submit([](State& s) { s.Session.CloseSession(); }, std::move(done));
+}
+
+void TSessionThread::Sizes(std::vector<std::string> names,
+                           std::function<void(std::vector<int64_t>, std::exception_ptr)> done) {
+    auto sizes = std::make_shared<std::vector<int64_t>>();
+    Submit(
+        [names = std::move(names), sizes](State& s) {
+            for (const auto& name : names)
+                sizes->push_back(s.Session.GetRemoteSize(name));
+        },
+        [sizes, done = std::move(done)](std::exception_ptr failure) { done(*sizes, failure); });
+}
+
+void TSessionThread::RunQueue(std::filesystem::path settingsFile,
+                              std::filesystem::path extensionList, TSessionDone done) {
+    Running = true;
+    Submit(
+        [settingsFile = std::move(settingsFile),
+         extensionList = std::move(extensionList)](State& s) {
+            TRunHost host(s);
+            TTransferThread run(s.Session, host, settingsFile, extensionList);
+            run.Run();
+            // The refresh that ends a run fails quietly.
+            if (!s.Aborted() && s.Session.IsConnected()) {
+                try {
+                    s.Refill();
+                } catch (...) {
+                }
+            }
+        },
+        // The window receives the run's end after every row, log line and question of it.
+        [this, done = std::move(done)](std::exception_ptr failure) {
+            Running = false;
+            done(failure);
+        });
+}
+
+void TSessionThread::SetConnectTimeout(int milliseconds) {
+    Prefs.ConnectTimeout = milliseconds;
+    Shared->Push({Shared->AbortCount.load(),
+                  [s = Shared.get(), milliseconds] { s->Session.ConnectTimeout = milliseconds; }});
+}
+
+void TSessionThread::SetPassive(bool passive) {
+    Prefs.Passive = passive;
+    Shared->Push(
+        {Shared->AbortCount.load(), [s = Shared.get(), passive] { s->Session.Passive = passive; }});
+}
+
+void TSessionThread::SetFirewall(const TFirewallPreference& firewall) {
+    Prefs.Firewall = firewall;
+    TNetFtpProxySettings proxy;
+    if (firewall.Entry > 0 && firewall.Entry < static_cast<int>(FirewallEntries.size())) {
+        proxy.ProxyType = FirewallEntries[static_cast<size_t>(firewall.Entry)].Mode;
+        proxy.Host = firewall.Host;
+        proxy.Port = firewall.Port;
+        proxy.UserName = firewall.UserName;
+        proxy.Password = firewall.Password;
+    }
+    Shared->Push({Shared->AbortCount.load(),
+                  [s = Shared.get(), proxy] { s->Session.ProxySettings = proxy; }});
+}
+
+void TSessionThread::Abort() {
+    Shared->AbortCount.fetch_add(1);
+    Shared->Session.Abort();
+    { std::lock_guard hold(Shared->AnswerLock); }
+    Shared->Answered.notify_all();
+}
+
+bool TSessionThread::WaitIdle(int milliseconds, const std::function<void()>& pump) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Busy() && std::chrono::steady_clock::now() < until)
+        pump();
+    return !Busy();
+}
+
+} // namespace lumatrove

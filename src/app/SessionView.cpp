@@ -1,0 +1,64 @@
+// The window's side of the session thread: what the session reports is shown here, on the
+// window thread, in the order it happened.
+
+#include "MainFrm.h"
+#include "prefs/Prompts.h"
+
+#include <QLabel>
+#include <QMetaObject>
+#include <QTreeWidget>
+
+namespace lumatrove {
+
+class TWindowSessionView : public TSessionWindow {
+public:
+    explicit TWindowSessionView(TMainForm& form) : Form(form) {}
+
+    void Post(std::function<void()> call) override {
+        QMetaObject::invokeMethod(
+            &Form, [call = std::move(call)] { Guarded(call); }, Qt::QueuedConnection);
+    }
+
+    void SessionStatus(TNetStatus status, const std::string& text) override {
+        Form.FTPClientStatus(status, text);
+    }
+    void SessionBanner(const std::string& text, bool afterLogin) override {
+        Form.AddLogLine(text, afterLogin ? logcolor::Green : logcolor::Blue);
+    }
+    void SessionLoggedIn() override { Form.SetControls(); }
+    void SessionClosed() override {
+        Form.FTPView->clear();
+        Form.SetControls();
+    }
+    void SessionWorkBegin(int64_t maximum) override { Form.FTPClientWorkBegin(maximum); }
+    void SessionWork(int64_t count) override { Form.FTPClientWork(count); }
+    void SessionWorkEnd(bool completed) override { Form.FTPClientWorkEnd(completed); }
+    void RefillStarted() override { Form.FTPView->clear(); }
+    void RefillEnded(const std::vector<TRemoteRow>& rows,
+                     const std::optional<std::string>& folder) override {
+        Form.ShowRemoteRows(rows, folder);
+    }
+    void ViewReady(const std::string& localFile) override {
+        AppPrompts().OpenFile(localFile, true);
+    }
+
+    std::optional<TQueueHead> QueueHeadEntry() override { return Form.QueueHead(); }
+    void RemoveQueueRow(uint64_t id) override { Form.RemoveQueueRow(id); }
+    void SetTransferControls(bool enabled) override { Form.EnableTransferControls(enabled); }
+    void RunLog(const std::string& text, TLogColour colour) override {
+        Form.AddLogLine(text, colour == TLogColour::Red ? logcolor::Red : logcolor::Green);
+    }
+    bool AskOverwrite() override {
+        return AppPrompts().Message("Confirm", "The destination file already exists. Overwrite?",
+                                    TMsgIcon::Confirmation, TMsgButtons::YesNo) == TMsgAnswer::Yes;
+    }
+
+private:
+    TMainForm& Form;
+};
+
+std::unique_ptr<TSessionWindow> MakeWindowSessionView(TMainForm& form) {
+    return std::make_unique<TWindowSessionView>(form);
+}
+
+} // namespace lumatrove

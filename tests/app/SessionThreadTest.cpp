@@ -1,0 +1,264 @@
+// The session thread on its own, with a window of plain threads: events arrive in order on
+// the caller's thread, the queue run works off entries by identity, an abort frees a stalled
+// operation and a question the thread waits for, and a connection the server ends is
+// reported once. These tests also run under ThreadSanitizer.
+
+#include "app/SessionThread.h"
+#include "support/PyFtpServer.h"
+#include "support/ScriptedFtpPeer.h"
+#include "support/TempFolder.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace lumatrove;
+using Lines = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The "window thread" is the test's own thread: Post queues, Pump runs what was posted.
+class TestWindow : public TSessionWindow {
+public:
+    void Post(std::function<void()> call) override {
+        {
+            std::lock_guard hold(Lock);
+            Calls.push_back(std::move(call));
+        }
+        Ready.notify_all();
+    }
+    // Runs posted calls until `done` holds or `limit` passed; false on time-out.
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            std::function<void()> call;
+            {
+                // Conditions may also change without a posted call (what a peer received):
+                // look again every few milliseconds.
+                std::unique_lock hold(Lock);
+                if (!Ready.wait_for(hold, 10ms, [&] { return !Calls.empty(); })) {
+                    if (std::chrono::steady_clock::now() > until)
+                        return false;
+                    continue;
+                }
+                call = std::move(Calls.front());
+                Calls.pop_front();
+            }
+            call();
+        }
+        return true;
+    }
+
+    void SessionStatus(TNetStatus, const std::string& text) override { Log.push_back(text); }
+    void SessionBanner(const std::string&, bool) override { Log.push_back("banner"); }
+    void SessionLoggedIn() override { Log.push_back("logged in"); }
+    void SessionClosed() override { Log.push_back("closed"); }
+    void SessionWorkBegin(int64_t maximum) override {
+        Log.push_back("work " + std::to_string(maximum));
+    }
+    void SessionWork(int64_t) override {}
+    void SessionWorkEnd(bool) override { Log.push_back("work end"); }
+    void RefillStarted() override { Log.push_back("refill"); }
+    void RefillEnded(const std::vector<TRemoteRow>& rows,
+                     const std::optional<std::string>& folder) override {
+        Rows = rows;
+        Log.push_back("rows " + std::to_string(rows.size()) + " " + folder.value_or("-"));
+    }
+    void ViewReady(const std::string& file) override { Log.push_back("view " + file); }
+    std::optional<TQueueHead> QueueHeadEntry() override {
+        if (Queue.empty())
+            return std::nullopt;
+        return Queue.front();
+    }
+    void RemoveQueueRow(uint64_t id) override {
+        std::erase_if(Queue, [id](const TQueueHead& h) { return h.Id == id; });
+        Log.push_back("removed " + std::to_string(id));
+    }
+    void SetTransferControls(bool) override {}
+    void RunLog(const std::string& text, TLogColour) override { Log.push_back(text); }
+    bool AskOverwrite() override {
+        Log.push_back("asked");
+        return OnAsk ? OnAsk() : true;
+    }
+
+    Lines Log;
+    std::vector<TRemoteRow> Rows;
+    std::deque<TQueueHead> Queue;
+    std::function<bool()> OnAsk;
+
+private:
+    std::mutex Lock;
+    std::condition_variable Ready;
+    std::deque<std::function<void()>> Calls;
+};
+
+struct Session {
+    TestWindow Window;
+    std::unique_ptr<TSessionThread> Thread = std::make_unique<TSessionThread>(Window);
+    std::exception_ptr Failure;
+    bool Ended = false;
+
+    TSessionDone Done() {
+        Ended = false;
+        Failure = nullptr;
+        return [this](std::exception_ptr failure) {
+            Failure = failure;
+            Ended = true;
+        };
+    }
+    bool Wait() {
+        return Window.PumpUntil([this] { return Ended; });
+    }
+    std::string Error() const {
+        try {
+            if (Failure)
+                std::rethrow_exception(Failure);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+    void Connect(int port, const std::string& user = "bob", const std::string& password = {}) {
+        Thread->SetPassive(true);
+        Thread->Connect({"127.0.0.1", port, user, password}, Done());
+        ASSERT_TRUE(Wait());
+    }
+};
+
+test::ScriptedFtpPeer& LoginAndRefill(test::ScriptedFtpPeer& peer, const std::string& names) {
+    return peer.Send("220 ready")
+        .Expect("USER bob", "230 in")
+        .Expect("FEAT", "500 no")
+        .Expect("TYPE I", "200 ok")
+        .Expect("TYPE A", "200 ok")
+        .ExpectPasv()
+        .Expect("NLST", "150 here")
+        .DataSend(names)
+        .Send("226 done")
+        .Expect("TYPE I", "200 ok");
+}
+
+} // namespace
+
+TEST(SessionThread, ConnectReportsInOrderAndTheRefillCarriesTheRows) {
+    test::ScriptedFtpPeer peer;
+    LoginAndRefill(peer, "a.txt\r\n.\r\nsub\r\n")
+        .Expect("SIZE a.txt", "213 2048")
+        .Expect("MDTM a.txt", "550 no")
+        .Expect("SIZE sub", "550 no")
+        .Expect("MDTM sub", "550 no")
+        .Expect("PWD", "257 \"/pub\"")
+        .Expect("SYST", "215 UNIX")
+        .Expect("CWD sub", "550 no such folder");
+    peer.Start();
+    Session s;
+    s.Connect(peer.Port());
+    EXPECT_EQ(s.Error(), "");
+    EXPECT_TRUE(s.Thread->Connected());
+    const auto at = [&](const std::string& line) {
+        return std::find(s.Window.Log.begin(), s.Window.Log.end(), line) - s.Window.Log.begin();
+    };
+    EXPECT_LT(at("banner"), at("logged in"));
+    EXPECT_LT(at("logged in"), at("refill"));
+    EXPECT_LT(at("refill"), at("rows 2 /pub"));
+    EXPECT_LT(at("rows 2 /pub"), at("Connection established"));
+    ASSERT_EQ(s.Window.Rows.size(), 2u);
+    EXPECT_EQ(s.Window.Rows[0].Size, 2048);
+    EXPECT_EQ(s.Window.Rows[1].Size, -1);
+
+    // A refused CWD is the operation's failure; the connection stays.
+    s.Thread->ChangeFolder("sub", s.Done());
+    ASSERT_TRUE(s.Wait());
+    EXPECT_EQ(s.Error(), "no such folder\r\n");
+    EXPECT_TRUE(s.Thread->Connected());
+    EXPECT_FALSE(s.Thread->Busy());
+    for (const auto& m : peer.Mismatches())
+        ADD_FAILURE() << m;
+}
+
+TEST(SessionThread, AServerThatClosesIsReportedOnceAndTheNextConnectWorks) {
+    test::ScriptedFtpPeer peer;
+    LoginAndRefill(peer, "").Expect("PWD", "257 \"/\"").Expect("SYST", "215 UNIX").Close();
+    peer.Start();
+    Session s;
+    s.Connect(peer.Port());
+    ASSERT_TRUE(s.Window.PumpUntil([&] { return !s.Thread->Connected(); }));
+    EXPECT_EQ(std::count(s.Window.Log.begin(), s.Window.Log.end(), "closed"), 1);
+
+    test::ScriptedFtpPeer second;
+    LoginAndRefill(second, "").Expect("PWD", "257 \"/\"").Expect("SYST", "215 UNIX");
+    second.Start();
+    s.Connect(second.Port());
+    EXPECT_EQ(s.Error(), "");
+    EXPECT_TRUE(s.Thread->Connected());
+    EXPECT_EQ(std::count(s.Window.Log.begin(), s.Window.Log.end(), "closed"), 1);
+}
+
+TEST(SessionThread, AbortFreesAStalledLoginAndAWaitingQuestion) {
+    test::ScriptedFtpPeer peer;
+    peer.Send("220 ready").Expect("USER bob").Stall();
+    peer.Start();
+    Session s;
+    s.Thread->Connect({"127.0.0.1", peer.Port(), "bob", ""}, s.Done());
+    ASSERT_TRUE(s.Window.PumpUntil([&] { return !peer.Received().empty(); }));
+    const auto started = std::chrono::steady_clock::now();
+    s.Thread->Abort();
+    ASSERT_TRUE(s.Wait());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+    EXPECT_FALSE(s.Thread->Busy());
+    EXPECT_FALSE(s.Thread->Connected());
+
+    // After the abort the thread takes new work: a run whose question is cut short ends
+    // with the entry still queued.
+    test::PyFtpServer server;
+    test::WriteBytes(server.Root() / "a.txt", "remote");
+    test::TempFolder local;
+    test::WriteBytes(local / "a.txt", "local");
+    test::WriteBytes(local / "ext.sav", "");
+    s.Connect(server.Port(), test::PyFtpServer::User, test::PyFtpServer::Password);
+    ASSERT_EQ(s.Error(), "");
+    s.Window.Queue.push_back(
+        {7, MakeQueueEntry("GET", "a.txt", "1 KB", "/", local.path().string() + "/", "h")});
+    s.Window.OnAsk = [&] {
+        s.Thread->Abort(); // the window closes while the question is up
+        return true;
+    };
+    s.Thread->RunQueue(local / "settings.ini", local / "ext.sav", s.Done());
+    EXPECT_TRUE(s.Thread->RunActive());
+    ASSERT_TRUE(s.Wait());
+    EXPECT_FALSE(s.Thread->RunActive());
+    EXPECT_EQ(s.Window.Queue.size(), 1u) << "the answer came too late: nothing was done";
+    EXPECT_EQ(test::ReadBytes(local / "a.txt"), "local");
+}
+
+TEST(SessionThread, ARunWorksOffEntriesByIdentityAndEndsBinaryWithARefresh) {
+    test::PyFtpServer server;
+    test::TempFolder local;
+    test::WriteBytes(local / "ext.sav", "txt\r\n");
+    test::WriteBytes(local / "one.bin", std::string(3000, '1'));
+    test::WriteBytes(local / "two.txt", "two\n");
+    Session s;
+    s.Connect(server.Port(), test::PyFtpServer::User, test::PyFtpServer::Password);
+    ASSERT_EQ(s.Error(), "");
+    const std::string folder = local.path().string() + "/";
+    s.Window.Queue = {{11, MakeQueueEntry("PUT", "one.bin", "3 KB", folder, "/", "h")},
+                      {12, MakeQueueEntry("PUT", "two.txt", "1 KB", folder, "/", "h")}};
+    s.Thread->RunQueue(local / "settings.ini", local / "ext.sav", s.Done());
+    ASSERT_TRUE(s.Wait());
+    EXPECT_TRUE(s.Window.Queue.empty());
+    const Lines& log = s.Window.Log;
+    const auto at = [&](const std::string& line) {
+        return std::find(log.begin(), log.end(), line) - log.begin();
+    };
+    EXPECT_LT(at("Binary transmission for " + folder + "one.bin"), at("removed 11"));
+    EXPECT_LT(at("removed 11"), at("ASCII transmission for " + folder + "two.txt"));
+    EXPECT_LT(at("ASCII transmission for " + folder + "two.txt"), at("removed 12"));
+    EXPECT_EQ(test::ReadBytes(server.Root() / "one.bin"), std::string(3000, '1'));
+    // The refresh after the run sees sizes: the session is binary again.
+    ASSERT_EQ(s.Window.Rows.size(), 2u);
+    for (const auto& row : s.Window.Rows)
+        EXPECT_GT(row.Size, 0) << row.Name;
+}
