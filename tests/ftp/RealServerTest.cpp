@@ -132,18 +132,19 @@ TEST_P(RealTransfer, TextTravelsWithNetworkLineEndsAndBinaryAsItIs) {
     for (const auto& [name, bytes] : {std::pair{"lines.txt", lines}, std::pair{"cr.txt", withCr}}) {
         test::WriteBytes(s.Local / name, bytes);
         s.Ftp.Upload(s.Local / name);
-        EXPECT_EQ(test::ReadBytes(s.Server.Root() / name), bytes) << name;
+        EXPECT_TRUE(test::ReadBytes(s.Server.Root() / name) == bytes) << name;
         EXPECT_EQ(announced,
                   static_cast<int64_t>(bytes.size() + std::count(bytes.begin(), bytes.end(), '\n')))
             << "the size announced is that of the network form";
     }
     s.Ftp.Download("lines.txt", s.Local / "back.txt", false, false);
-    EXPECT_EQ(test::ReadBytes(s.Local / "back.txt"), lines) << "CR LF from the server became LF";
+    EXPECT_TRUE(test::ReadBytes(s.Local / "back.txt") == lines)
+        << "CR LF from the server became LF";
 
     // A text download is never resumed: the local size counts the file form, not the server's.
     test::WriteBytes(s.Local / "back.txt", std::string(1000, 'x'));
     s.Ftp.Download("lines.txt", s.Local / "back.txt", false, true);
-    EXPECT_EQ(test::ReadBytes(s.Local / "back.txt"), lines) << "fetched whole";
+    EXPECT_TRUE(test::ReadBytes(s.Local / "back.txt") == lines) << "fetched whole";
 
     s.Ftp.SetTransferType(TNetFtpTransferType::ftBinary);
     const std::string binary = "a\r\nb\nc\r" + RandomBytes(100000, 5);
