@@ -3,14 +3,22 @@
 // 10,000 lines. Runs offscreen.
 //
 //   gui_bench [entries, default 1000]
+//   gui_bench ENTRIES ROUND_TRIP_MS PIPELINE(0|1) [ROUNDS, default 3]
+//
+// The second form times only the refill, in passive mode, with the "Pipeline Queries"
+// preference off or on, and (for a round trip above 0) the control connection through a
+// relay that adds the round trip.
 
 #include "app/MainFrm.h"
 #include "prefs/Prompts.h"
+#include "support/DelayRelay.h"
 #include "support/PyFtpServer.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
 using namespace lumatrove;
@@ -39,34 +47,61 @@ double Seconds(Clock::time_point since) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write instead of the program
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int entries = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const bool overDistance = argc > 3;
+    const int roundTripMs = overDistance ? std::atoi(argv[2]) : 0;
+    const bool pipeline = !overDistance || std::atoi(argv[3]) != 0;
+    const int rounds = argc > 4 ? std::atoi(argv[4]) : 3;
     SetAppPrompts(std::make_shared<SilentPrompts>());
 
     test::PyFtpServer server;
-    for (int i = 0; i < entries; ++i)
-        test::WriteBytes(server.Root() / ("file" + std::to_string(i) + ".txt"),
-                         std::string(i, 'x'));
     test::TempFolder program;
     test::WriteBytes(program / "TarniFTPEXT.sav", "txt\r\n");
-    test::WriteBytes(program / "TarniFTP.ini",
-                     "[Preferences]\r\nLog events to file=1\r\nLog file=" +
-                         (program / "session.log").string() + "\r\n");
+    test::WriteBytes(
+        program / "TarniFTP.ini",
+        "[Preferences]\r\nLog events to file=1\r\nLog file=" + (program / "session.log").string() +
+            "\r\nPipeline Queries=" + (pipeline ? "1" : "0") +
+            "\r\n[Proxies]\r\nPassive Connection=" + (overDistance ? "1" : "0") + "\r\n");
+    test::DelayRelay relay("127.0.0.1", server.Port(),
+                           std::chrono::microseconds(roundTripMs * 500));
     TMainForm form(TProgramPaths{program.path(), program / "queue.sav"});
     form.CreatePreferences();
     form.show();
     QApplication::processEvents();
     form.HostName->setText("127.0.0.1");
-    form.PortEdit->setText(QString::number(server.Port()));
+    form.PortEdit->setText(QString::number(roundTripMs > 0 ? relay.Port() : server.Port()));
     form.UserEdit->setText(test::PyFtpServer::User);
     form.PasswordEdit->setText(test::PyFtpServer::Password);
-    form.ConnectButtonClick();
+    form.ConnectButtonClick(); // the first refill, of an empty folder
 
-    for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < entries; ++i)
+        test::WriteBytes(server.Root() / ("file" + std::to_string(i) + ".txt"),
+                         std::string(i, 'x'));
+    if (overDistance) {
+        // The round trip the relay really gives on this machine, for reading the figures.
+        const int noops = 20;
+        auto started = Clock::now();
+        for (int i = 0; i < noops; ++i)
+            form.FTPClient.SendNoop();
+        std::printf("measured round trip: %.1f ms\n", Seconds(started) * 1000 / noops);
+    }
+
+    for (int round = 0; round < rounds; ++round) {
         auto started = Clock::now();
         form.DisplayFTP();
-        std::printf("refill of %d entries: %.3f s\n", entries, Seconds(started));
+        const double seconds = Seconds(started);
+        if (form.FTPView->topLevelItemCount() != entries)
+            std::fprintf(stderr, "the list shows %d entries\n", form.FTPView->topLevelItemCount());
+        std::printf("refill of %d entries, round trip %d ms, pipelined %d: %.3f s\n", entries,
+                    roundTripMs, pipeline ? 1 : 0, seconds);
+        std::fflush(stdout);
+    }
+    if (overDistance) {
+        form.FTPClient.CloseSession();
+        return 0;
     }
 
     // Per-line cost of the log with the file on, early and late in a long log.

@@ -3,6 +3,7 @@
 #include "AppRules.h"
 #include "MainFrm.h"
 #include "prefs/Prompts.h"
+#include "prefs/SettingsKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,18 +52,21 @@ void TMainForm::DisplayFTP() {
     const QLocale locale = QLocale::system();
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
-    for (const auto& name : names) {
-        // "." and ".." (some servers list them) would only invite deleting this folder or
-        // its parent; every other name is shown as the server sent it.
-        if (name == "." || name == "..")
-            continue;
-        const TRemoteSize size = RemoteSizeText(FTPClient.GetRemoteSize(name), locale);
-        const QString date = DateTimeText(FTPClient.GetRemoteModTime(name, false), locale);
-        auto* item = new QTreeWidgetItem({DecodeName(name), size.Text, date});
-        item->setData(0, NameBytesRole, QByteArray::fromStdString(name));
-        item->setIcon(0, size.IsFile ? fileIcon : folderIcon);
-        FTPView->addTopLevelItem(item);
-    }
+    // "." and ".." (some servers list them) would only invite deleting this folder or its
+    // parent; every other name is shown as the server sent it.
+    std::erase_if(names, [](const std::string& name) { return name == "." || name == ".."; });
+    const bool pipelined = TSettings(ProgramPaths.SettingsFile())
+                               .ReadBool(keys::PipelineQueries, TSettingsReader::MainWindow);
+    FTPClient.GetRemoteSizesAndTimes(
+        names, false, pipelined, [&](size_t i, const TNetRemoteFacts& facts) {
+            const std::string& name = names[i];
+            const TRemoteSize size = RemoteSizeText(facts.Size, locale);
+            const QString date = DateTimeText(facts.ModTime, locale);
+            auto* item = new QTreeWidgetItem({DecodeName(name), size.Text, date});
+            item->setData(0, NameBytesRole, QByteArray::fromStdString(name));
+            item->setIcon(0, size.IsFile ? fileIcon : folderIcon);
+            FTPView->addTopLevelItem(item);
+        });
     if (KeptSortedByName)
         SortByName();
     const std::string folder = FTPClient.GetRemoteDir();

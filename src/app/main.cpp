@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <csignal>
 #include <typeinfo>
 
 namespace {
@@ -29,6 +30,9 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write then fails with EFBIG, reported like a full disk,
+    // instead of the signal ending the program with the queue unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
     TApplication app(argc, argv);
     lumatrove::SetAppPrompts(std::make_shared<lumatrove::QtPrompts>());
     try {

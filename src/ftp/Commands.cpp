@@ -42,26 +42,13 @@ void TNetFTP::RenameRemote(const std::string& oldName, const std::string& newNam
 }
 
 int64_t TNetFTP::GetRemoteSize(const std::string& name) {
-    // 213 4096
-    if (SendCommand("SIZE " + name) != 213)
-        return -1;
-    const std::string joined = LastReply.JoinedText();
-    std::string_view text = TrimControl(joined);
-    if (auto space = text.find(' '); space != std::string_view::npos)
-        text.remove_prefix(space + 1);
-    long long size = 0;
-    if (!ParseDecimal(text, size, -9223372036854775807LL - 1, 9223372036854775807LL))
-        return -1;
-    return size;
+    SendCommand("SIZE " + name);
+    return SizeFromReply(LastReply);
 }
 
 TDateTime TNetFTP::GetRemoteModTime(const std::string& name, bool asGMT) {
-    // 213 20240229235959
-    if (SendCommand("MDTM " + name) != 213)
-        return 0;
-    std::string_view text = LastReply.Text.empty() ? std::string_view() : LastReply.Text.front();
-    TDateTime time = ParseModTime(TrimControl(text));
-    return asGMT ? time : time + LocalUtcOffset();
+    SendCommand("MDTM " + name);
+    return ModTimeFromReply(LastReply, asGMT);
 }
 
 int TNetFTP::SendNoop() {

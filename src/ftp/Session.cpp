@@ -59,6 +59,10 @@ void TNetFTP::SetTransferType(TNetFtpTransferType type) {
         SendCommand(type == TNetFtpTransferType::ftASCII ? "TYPE A" : "TYPE I", 200);
 }
 
+bool TNetFTP::IsSafeCommandLine(std::string_view line) {
+    return !HoldsLineBreakOrNul(line);
+}
+
 void TNetFTP::RequireSafeCommand(std::string_view line) {
     if (HoldsLineBreakOrNul(line))
         throw ENetUnsafeCommand("The command was not sent: it holds a line break or a NUL "
@@ -66,10 +70,18 @@ void TNetFTP::RequireSafeCommand(std::string_view line) {
 }
 
 void TNetFTP::WriteCommand(const std::string& line) {
+    WriteCommands({&line, 1});
+}
+
+void TNetFTP::WriteCommands(std::span<const std::string> lines) {
     RequireIOHandler();
-    RequireSafeCommand(line);
+    std::string wire;
+    for (const auto& line : lines) {
+        RequireSafeCommand(line);
+        wire.append(line).append("\r\n");
+    }
     try {
-        Handler->WriteLn(line);
+        Handler->Write(wire);
     } catch (...) {
         DropControlConnection();
         throw;

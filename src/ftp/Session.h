@@ -4,6 +4,7 @@
 // code checked). One operation at a time: the session has no lock and no command queue.
 
 #include "DateTime.h"
+#include "RemoteFacts.h"
 #include "Reply.h"
 #include "net/Streams.h"
 #include "net/TCPConnection.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -153,8 +155,12 @@ public:
     // with ENetUnsafeCommand before anything is written. A failed write closes the
     // connection, since the server may have received part of the line.
     void WriteCommand(const std::string& line);
+    // Several lines in one send, for commands written ahead of their replies; nothing is
+    // written when any of them is refused.
+    void WriteCommands(std::span<const std::string> lines);
     // Throws ENetUnsafeCommand for a line holding CR, LF or NUL.
     static void RequireSafeCommand(std::string_view line);
+    static bool IsSafeCommandLine(std::string_view line);
     // Reads one whole reply into LastReply. A reply that cannot be read whole (time-out,
     // over-long line or reply, lost connection) closes the connection first: whatever
     // arrives later could be taken for the answer to the next command.
@@ -217,6 +223,13 @@ public:
     // The size, or -1 when the server gives none. 64-bit, so files past 2 GiB keep theirs.
     int64_t GetRemoteSize(const std::string& name);
     TDateTime GetRemoteModTime(const std::string& name, bool asGMT);
+    // SIZE and MDTM of each name in turn: the same lines, replies and failures as calling
+    // GetRemoteSize and GetRemoteModTime name by name. `pipelined` writes many of those lines
+    // before reading their replies, for servers far away. `onEach` gets each name's facts as
+    // soon as both replies are in, so a failure part way has reported the names before it.
+    std::vector<TNetRemoteFacts>
+    GetRemoteSizesAndTimes(const std::vector<std::string>& names, bool asGMT, bool pipelined,
+                           const std::function<void(size_t, const TNetRemoteFacts&)>& onEach = {});
     int SendNoop();
     int SendRawCommand(const std::string& line);
     // Closes the control connection; nothing is sent.

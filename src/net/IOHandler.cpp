@@ -131,8 +131,13 @@ void TNetIOHandler::ReadIntoStream(TNetStream& stream, int64_t remaining, bool u
         return; // never opened: nothing to read
     // Pieces of at most RecvBufferSize go from the input buffer straight into the stream. The
     // wait for the next piece is also how a close is noticed: no separate poll per piece.
+    // A file can take the bytes without their passing through the input buffer at all.
+    auto* file = dynamic_cast<TNetFileStream*>(&stream);
     while (remaining > 0) {
         if (Buffered() == 0) {
+            if (file && ReceiveIntoFile(*file, remaining, untilClosed))
+                return;
+            file = nullptr;
             try {
                 FillInputBuffer(false, -1, true);
                 CheckPeerClosed(true, true);

@@ -85,6 +85,9 @@ TPreferencesForm::TPreferencesForm(QWidget* parent, std::filesystem::path settin
     NoopEdit = DigitsField(noop, "NoopEdit");
     n->addRow("Send NOOP every (seconds):", NoopEdit);
     g->addRow(noop);
+    PipelineBox = new QCheckBox("Send size and date queries ahead of replies", general);
+    PipelineBox->setObjectName("PipelineBox");
+    g->addRow(PipelineBox);
     Pages->addTab(general, "General");
 
     // Proxy
@@ -191,6 +194,7 @@ void TPreferencesForm::ReadSettings() {
     Host.SetSaveQueueOnExit(SaveQueueBox->isChecked());
     SetText(NoopEdit, Settings.ReadString(keys::Noop, R::Preferences));
     Host.SetNoopInterval(SecondsToMilliseconds(FieldInteger(Text(NoopEdit))));
+    PipelineBox->setChecked(Settings.ReadBool(keys::PipelineQueries, R::Preferences));
     PassiveBox->setChecked(Settings.ReadBool(keys::PassiveConnection, R::Preferences));
     Session.Passive = PassiveBox->isChecked();
     const int type = Settings.ReadInteger(keys::ProxyType, R::Preferences);
@@ -222,6 +226,7 @@ void TPreferencesForm::WriteSettings() {
     Settings.WriteBool(keys::SaveQueue, SaveQueueBox->isChecked());
     Host.SetSaveQueueOnExit(SaveQueueBox->isChecked());
     Settings.WriteString(keys::Noop, Text(NoopEdit));
+    Settings.WriteBool(keys::PipelineQueries, PipelineBox->isChecked());
     Settings.WriteBool(keys::PassiveConnection, PassiveBox->isChecked());
     Settings.WriteInteger(keys::ProxyType, FirewallList->currentIndex());
     Settings.WriteString(keys::ProxyHost, Text(ProxyHostEdit));

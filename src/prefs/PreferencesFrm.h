@@ -56,6 +56,7 @@ private:
     QWidget* LogFileBrowse;
     QCheckBox* SaveQueueBox;
     QLineEdit* NoopEdit;
+    QCheckBox* PipelineBox;
     QCheckBox* PassiveBox;
     QComboBox* FirewallList;
     QLineEdit* ProxyHostEdit;

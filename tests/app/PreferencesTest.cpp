@@ -48,6 +48,7 @@ TEST(Preferences, DefaultsOfAFirstStart) {
         EXPECT_FALSE(Control<QCheckBox>(w, "LogToFileBox")->isChecked());
         EXPECT_FALSE(Control<QLineEdit>(w, "LogFileEdit")->isEnabled());
         EXPECT_TRUE(Control<QCheckBox>(w, "SaveQueueBox")->isChecked());
+        EXPECT_TRUE(Control<QCheckBox>(w, "PipelineBox")->isChecked());
         EXPECT_FALSE(Control<QCheckBox>(w, "PassiveBox")->isChecked());
         EXPECT_EQ(Control<QComboBox>(w, "FirewallList")->currentText().toStdString(), "No Proxies");
         EXPECT_TRUE(Control<QCheckBox>(w, "OverwriteBox")->isChecked());
@@ -57,6 +58,7 @@ TEST(Preferences, DefaultsOfAFirstStart) {
     });
     // Cancel saves like OK.
     EXPECT_NE(w.Settings().find("Connection Timout=30"), std::string::npos);
+    EXPECT_NE(w.Settings().find("Pipeline Queries=1"), std::string::npos);
     EXPECT_EQ(test::ReadBytes(w.Program / "TarniFTPEXT.sav"), "htm\r\ntxt\r\n");
 }
 
@@ -68,6 +70,7 @@ TEST(Preferences, EditsArePushedIntoTheLiveObjects) {
             Control<QLineEdit>(w, "TimeoutEdit")->setText("7");
             Control<QLineEdit>(w, "NoopEdit")->setText("0");
             Control<QCheckBox>(w, "PassiveBox")->setChecked(true);
+            Control<QCheckBox>(w, "PipelineBox")->click();
             Control<QComboBox>(w, "FirewallList")->setCurrentIndex(4);
             EXPECT_TRUE(Control<QLineEdit>(w, "ProxyHostEdit")->isEnabled());
             Control<QLineEdit>(w, "ProxyHostEdit")->setText("fw.example.org");
@@ -90,6 +93,7 @@ TEST(Preferences, EditsArePushedIntoTheLiveObjects) {
     EXPECT_EQ(w.Form->FTPClient.ProxySettings.Port, 2121);
     EXPECT_EQ(test::ReadBytes(w.Program / "TarniFTPEXT.sav"), "CSV\r\ntxt\r\n");
     EXPECT_NE(w.Settings().find("Resume Downloads=1"), std::string::npos);
+    EXPECT_NE(w.Settings().find("Pipeline Queries=0"), std::string::npos);
 }
 
 TEST(Preferences, FailurePaths) {

@@ -25,6 +25,8 @@ TEST(SettingsKeys, DefaultsOfEachReaderOnAFirstStart) {
     EXPECT_FALSE(settings.ReadBool(keys::PassiveConnection, R::Preferences));
     EXPECT_EQ(settings.ReadInteger(keys::ProxyType, R::Preferences), 0);
     EXPECT_FALSE(settings.ReadBool(keys::ResumeDownloads, R::TransferWorker));
+    EXPECT_TRUE(settings.ReadBool(keys::PipelineQueries, R::MainWindow))
+        << "a settings file from before the key pipelines";
 
     // The two keys whose readers disagree.
     EXPECT_EQ(settings.ReadString(keys::LogFile, R::Preferences), "");
@@ -63,5 +65,20 @@ TEST(SettingsKeys, TableHoldsEveryKeyOnceWithADefaultOfItsType) {
             int32_t value = 0;
             EXPECT_TRUE(ParseIniInteger(key.Default, value)) << key.Name;
         }
+    }
+}
+
+TEST(SettingsKeys, BothPasswordsKeepTheSettingsFileFromOtherUsers) {
+    TempFolder dir;
+    auto file = dir / "TarniFTP.ini";
+    for (const TSettingKey* key : {&keys::Password, &keys::ProxyPassword}) {
+        test::WriteBytes(file, "[Setup]\nUser=bob\n");
+        std::filesystem::permissions(file, std::filesystem::perms(0644));
+        TSettings settings(file);
+        settings.WriteString(keys::User, "alice");
+        settings.WriteString(keys::ProxyUsername, "fw");
+        EXPECT_EQ(test::FileMode(file), 0644u) << key->Section;
+        settings.WriteString(*key, "secret");
+        EXPECT_EQ(test::FileMode(file), 0600u) << key->Section;
     }
 }
