@@ -3,9 +3,11 @@
 #include "Errors.h"
 #include "Session.h"
 #include "net/FileErrors.h"
+#include "net/LineEndStreams.h"
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace lumatrove {
@@ -49,6 +51,13 @@ void TNetFTP::Download(const std::string& remoteName, const std::filesystem::pat
     using Mode = TNetFileStream::TMode;
     const std::string command = "RETR " + remoteName;
     RequireSafeCommand(command); // before the local file is touched
+    const bool text = CurrentType == TNetFtpTransferType::ftASCII;
+    if (text && resume) {
+        // The local file holds the file form and the server counts the network form, so the
+        // local size is no offset on the server: the file is fetched whole instead.
+        resume = false;
+        canOverwrite = true;
+    }
     std::error_code ec;
     const bool exists = std::filesystem::exists(std::filesystem::symlink_status(localFile, ec));
     std::unique_ptr<TNetFileStream> file;
@@ -70,7 +79,12 @@ void TNetFTP::Download(const std::string& remoteName, const std::filesystem::pat
     try {
         if (resume)
             resume = TestRestartSupport();
-        ReceiveOverData(command, *file, resume);
+        // Text goes through the line end conversion, never straight into the file.
+        std::optional<TNetTextDownloadStream> lines;
+        ReceiveOverData(command, text ? lines.emplace(*file) : static_cast<TNetStream&>(*file),
+                        resume);
+        if (lines)
+            lines->Finish();
         file->Flush();
     } catch (...) {
         // A file this download created and that received nothing would only mislead: it
@@ -93,11 +107,15 @@ void TNetFTP::Upload(const std::filesystem::path& localFile, std::string remoteN
     if (remoteName.empty())
         throw ENetFTPUploadFileNameCanNotBeEmpty();
     const int64_t size = file->Size();
+    std::optional<TNetTextUploadStream> lines; // text goes out in its network form
+    TNetStream& source = CurrentType == TNetFtpTransferType::ftASCII
+                             ? static_cast<TNetStream&>(lines.emplace(*file))
+                             : *file;
     try {
         if (append)
-            SendOverData("APPE " + remoteName, *file, false);
+            SendOverData("APPE " + remoteName, source, false);
         else
-            SendOverData("STOR " + remoteName, *file, true);
+            SendOverData("STOR " + remoteName, source, true);
     } catch (const ENetNoDataToRead&) {
         // The file was cut short by someone else while it was being sent.
         throw EFShrankWhileSending(localFile, file->Position(), size);

@@ -115,6 +115,46 @@ TEST_P(RealTransfer, ResumeOverwriteAndRefusal) {
     EXPECT_EQ(s.Ftp.SendNoop(), 200) << "still in step";
 }
 
+TEST_P(RealTransfer, TextTravelsWithNetworkLineEndsAndBinaryAsItIs) {
+    RealSession s(GetParam());
+    std::string lines;
+    for (int i = 0; lines.size() < 300000; ++i)
+        lines += "line " + std::to_string(i) + (i % 7 == 0 ? "\n\n" : "\n");
+    // The server keeps text in its own form, LF: a CR of the file reaches its disk only when
+    // the client sent it as CR followed by the network's CR LF.
+    const std::string withCr = "dos line\r\nunix line\n";
+    s.Ftp.SetTransferType(TNetFtpTransferType::ftASCII);
+    int64_t announced = -1;
+    s.Ftp.OnWorkBegin = [&](TNetComponent*, TWorkMode mode, int64_t size) {
+        if (mode == TWorkMode::wmWrite)
+            announced = size;
+    };
+    for (const auto& [name, bytes] : {std::pair{"lines.txt", lines}, std::pair{"cr.txt", withCr}}) {
+        test::WriteBytes(s.Local / name, bytes);
+        s.Ftp.Upload(s.Local / name);
+        EXPECT_TRUE(test::ReadBytes(s.Server.Root() / name) == bytes) << name;
+        EXPECT_EQ(announced,
+                  static_cast<int64_t>(bytes.size() + std::count(bytes.begin(), bytes.end(), '\n')))
+            << "the size announced is that of the network form";
+    }
+    s.Ftp.Download("lines.txt", s.Local / "back.txt", false, false);
+    EXPECT_TRUE(test::ReadBytes(s.Local / "back.txt") == lines)
+        << "CR LF from the server became LF";
+
+    // A text download is never resumed: the local size counts the file form, not the server's.
+    test::WriteBytes(s.Local / "back.txt", std::string(1000, 'x'));
+    s.Ftp.Download("lines.txt", s.Local / "back.txt", false, true);
+    EXPECT_TRUE(test::ReadBytes(s.Local / "back.txt") == lines) << "fetched whole";
+
+    s.Ftp.SetTransferType(TNetFtpTransferType::ftBinary);
+    const std::string binary = "a\r\nb\nc\r" + RandomBytes(100000, 5);
+    test::WriteBytes(s.Local / "b.bin", binary);
+    s.Ftp.Upload(s.Local / "b.bin");
+    EXPECT_EQ(test::ReadBytes(s.Server.Root() / "b.bin"), binary);
+    s.Ftp.Download("b.bin", s.Local / "b.back", false, false);
+    EXPECT_EQ(test::ReadBytes(s.Local / "b.back"), binary);
+}
+
 TEST_P(RealTransfer, NameListings) {
     RealSession s(GetParam());
     std::vector<std::string> names{"stale"};
