@@ -1,8 +1,10 @@
 // Window figures: refilling the remote list of a folder of 1,000 entries on a local
 // pyftpdlib server, and the time per log line with logging to a file on, at 100 and at
-// 10,000 lines. Runs offscreen.
+// 10,000 lines (and at 20,000 with "log"). Runs offscreen unless QT_QPA_PLATFORM says
+// otherwise: on a desktop with the accessibility bridge on, the log's figures show what a
+// screen reader's user pays per line.
 //
-//   gui_bench [entries, default 1000]
+//   gui_bench [entries, default 1000] [log: the log's figures only]
 
 #include "app/MainFrm.h"
 #include "prefs/Prompts.h"
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 using namespace lumatrove;
 using Clock = std::chrono::steady_clock;
@@ -27,7 +30,7 @@ public:
     bool Query(const std::string&, const std::string&, std::string&) override { return false; }
     bool BrowseFolder(const std::string&, std::string&) override { return false; }
     void OpenFile(const std::string&, bool) override {}
-    void OpenHelp(const std::string&) override {}
+    bool OpenHelp(const std::string&) override { return true; }
     void ErrorBox(const std::string& text) override {
         std::fprintf(stderr, "error: %s\n", text.c_str());
     }
@@ -39,14 +42,18 @@ double Seconds(Clock::time_point since) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int entries = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const bool logOnly = argc > 2 && std::string(argv[2]) == "log";
     SetAppPrompts(std::make_shared<SilentPrompts>());
 
-    test::PyFtpServer server;
-    for (int i = 0; i < entries; ++i)
-        test::WriteBytes(server.Root() / ("file" + std::to_string(i) + ".txt"),
+    std::optional<test::PyFtpServer> server;
+    if (!logOnly)
+        server.emplace();
+    for (int i = 0; server && i < entries; ++i)
+        test::WriteBytes(server->Root() / ("file" + std::to_string(i) + ".txt"),
                          std::string(i, 'x'));
     test::TempFolder program;
     test::WriteBytes(program / "TarniFTPEXT.sav", "txt\r\n");
@@ -57,13 +64,15 @@ int main(int argc, char** argv) {
     form.CreatePreferences();
     form.show();
     QApplication::processEvents();
-    form.HostName->setText("127.0.0.1");
-    form.PortEdit->setText(QString::number(server.Port()));
-    form.UserEdit->setText(test::PyFtpServer::User);
-    form.PasswordEdit->setText(test::PyFtpServer::Password);
-    form.ConnectButtonClick();
+    if (server) {
+        form.HostName->setText("127.0.0.1");
+        form.PortEdit->setText(QString::number(server->Port()));
+        form.UserEdit->setText(test::PyFtpServer::User);
+        form.PasswordEdit->setText(test::PyFtpServer::Password);
+        form.ConnectButtonClick();
+    }
 
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; server && round < 3; ++round) {
         auto started = Clock::now();
         form.DisplayFTP();
         std::printf("refill of %d entries: %.3f s\n", entries, Seconds(started));
@@ -83,6 +92,9 @@ int main(int argc, char** argv) {
     };
     measure(100);
     measure(10000);
-    form.FTPClient.CloseSession();
+    if (logOnly)
+        measure(20000);
+    else
+        form.FTPClient.CloseSession();
     return 0;
 }

@@ -141,6 +141,7 @@ private:
     void ReadSettings();
     void WriteSettings();
     void ToggleBottomPanel();
+    void ShowHelp();
     void ShowAbout();
     void SpinPort(int step);
     void OpenSessionFromFields();
@@ -178,9 +179,10 @@ private:
     bool SaveQueueOnExitFlag = false;
     bool QueueRunActive = false;
     bool Shown = false;
+    int BottomHeight = 0; // the bottom panel's height while it is hidden
     bool KeptSortedByName = false;
-    QTreeWidget* SortedList = nullptr;
-    int SortedColumn = -1;
+    int RemoteSortColumn = -1; // the last header column clicked per list, -1 for none
+    int QueueSortColumn = -1;
     std::vector<std::string> LogLines;
     bool LogScrollPending = false;
     TSessionLogFile LogFile;

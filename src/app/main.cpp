@@ -2,6 +2,7 @@
 // Preferences window, then the message loop.
 
 #include "AboutFrm.h"
+#include "AppTitle.h"
 #include "MainFrm.h"
 #include "QtPrompts.h"
 #include "prefs/ProgramPaths.h"
@@ -35,8 +36,7 @@ int main(int argc, char** argv) {
         auto splash = std::make_unique<lumatrove::TSplashForm>();
         splash->show();
         QApplication::processEvents();
-        QApplication::setApplicationName("Lumatrove");
-        QApplication::setApplicationDisplayName("Lumatrove");
+        lumatrove::NameApplication();
 
         std::unique_ptr<lumatrove::TMainForm> form;
         try {

@@ -42,6 +42,8 @@ protected:
 
 private:
     void UpdateFirewallFields();
+    // The log file's field and its browse button go together.
+    void EnableLogFile(bool on);
     void TryClose();
 
     TSettings Settings;
