@@ -67,17 +67,20 @@ TEST(WindowRules, TheClockShowsTheLocalesLongTimeAndStaysWhileAButtonIsHovered) 
 
 TEST(WindowRules, TheLocalListShowsTheParentEntryAsAFolder) {
     Window w;
-    std::filesystem::create_directories(w.Work / "inner" / "sub");
-    w.Form->SetLocalRoot((w.Work / "inner").string());
+    // A folder just below the root, whose parent is the root itself: the entry ".." is still
+    // a folder to go up to, not a drive. The test's own folder lies below it.
+    const auto top = std::filesystem::path("/") / *std::next(w.Work.path().begin());
+    const std::string inside = std::next(w.Work.path().begin(), 2)->string();
+    w.Form->SetLocalRoot(top.string());
     auto* model = w.Form->LocalModel;
-    const QModelIndex root = model->index(QString::fromStdString((w.Work / "inner").string()));
+    const QModelIndex root = model->index(QString::fromStdString(top.string()));
     ASSERT_TRUE(test::WaitFor([&] { return model->rowCount(root) >= 2; }));
     QModelIndex parent, sub;
     for (int i = 0; i < model->rowCount(root); ++i) {
         const QModelIndex index = model->index(i, 0, root);
         if (model->fileName(index) == "..")
             parent = index;
-        if (model->fileName(index) == "sub")
+        if (model->fileName(index).toStdString() == inside)
             sub = index;
     }
     ASSERT_TRUE(parent.isValid() && sub.isValid());
