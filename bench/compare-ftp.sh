@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Runs our FTP benchmark, curl and lftp against the same local vsftpd (pyftpdlib when vsftpd
-# cannot run), on the same file, several rounds alternating, and prints medians and ratios.
+# Runs our FTP benchmark, curl and lftp against the same local vsftpd on the same file, in
+# paired rounds, and prints each client's median and spread and the ratios round by round.
 #
-#   bench/compare-ftp.sh [MiB, default 1024] [rounds, default 5]
+#   bench/compare-ftp.sh [MiB, default 1024] [rounds, default 7]
 #
 # Installs vsftpd, curl, lftp and GNU time with apt-get when they are missing. Builds the
-# benchmark in build-rel/. Nothing of this runs in CI.
+# benchmark in build-rel/. Nothing of this runs in CI. FTP_BENCH_RAW=FILE keeps every
+# transfer's figures in FILE.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mib=${1:-1024}
-rounds=${2:-5}
+rounds=${2:-7}
 port=${FTP_BENCH_PORT:-22121}
 
 need=()
@@ -70,61 +71,100 @@ server=$!
 sleep 1
 kill -0 "$server" 2>/dev/null || { echo "vsftpd did not start"; exit 1; }
 url="ftp://127.0.0.1:$port/pub"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
-# "seconds cpu-seconds peak-KiB" of one command.
-measure() { /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1; \
-  awk '{print $1, $2 + $3, $4}' "$work/time"; }
+# Every timed transfer starts from the same state, whichever client runs it:
+# - both sources are in the page cache (the byte-for-byte check after each transfer reads
+#   them again);
+# - the previous transfer's 1 GiB destination is deleted just before, and nothing is left
+#   dirty (sync), so no write-back of an earlier file runs during the transfer and the new
+#   file's page cache comes from memory that was in use a moment ago. On a virtual machine
+#   that hands free memory back to its host, pages that stayed free for a few seconds cost
+#   up to three times as much system time to fill as pages freed just before; which of the
+#   two a transfer got used to depend on how long the previous check took.
+prepare() {
+  rm -f "$work/client/down.bin" "$work/root/pub/up.bin"
+  sync
+}
+cat "$work/root/pub/big.bin" "$work/client/up.bin" > /dev/null
 
-declare -A seconds cpu peak
-run() { # name direction command...
-  local name=$1 dir=$2; shift 2
-  read -r s c m < <(measure "$@")
-  seconds[$name.$dir]+="$s "; cpu[$name.$dir]+="$c "; peak[$name.$dir]+="$m "
+raw="$work/raw" # round client direction seconds cpu-seconds peak-KiB
+: > "$raw"
+run() { # round client direction command...
+  local round=$1 name=$2 dir=$3; shift 3
+  prepare
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
+  awk -v r="$round" -v n="$name" -v d="$dir" '{print r, n, d, $1, $2 + $3, $4}' "$work/time" \
+    >> "$raw"
 }
 
-down() { # client
-  rm -f "$work/client/down.bin"
-  case $1 in
-    ours) run ours down "$bench" 127.0.0.1 "$port" anonymous "" passive download pub/big.bin "$work/client/down.bin" ;;
-    curl) run curl down curl -s -o "$work/client/down.bin" "$url/big.bin" ;;
-    lftp) run lftp down lftp -u anonymous, -p "$port" -e "set ftp:passive-mode yes; get pub/big.bin -o $work/client/down.bin; quit" 127.0.0.1 ;;
+down() { # round client
+  local d="$work/client/down.bin"
+  case $2 in
+    ours) run "$1" ours down "$bench" 127.0.0.1 "$port" anonymous "" passive download pub/big.bin "$d" ;;
+    curl) run "$1" curl down curl -s -o "$d" "$url/big.bin" ;;
+    lftp) run "$1" lftp down lftp -u anonymous, -p "$port" -e "set ftp:passive-mode yes; get pub/big.bin -o $d; quit" 127.0.0.1 ;;
   esac
-  cmp -s "$work/client/down.bin" "$work/root/pub/big.bin" || echo "$1: the downloaded file differs!"
+  cmp -s "$d" "$work/root/pub/big.bin" || echo "$2: the downloaded file differs!"
 }
-up() { # client
-  rm -f "$work/root/pub/up.bin"
-  case $1 in
-    ours) run ours up "$bench" 127.0.0.1 "$port" anonymous "" passive upload "$work/client/up.bin" pub/up.bin ;;
-    curl) run curl up curl -s -T "$work/client/up.bin" "$url/up.bin" ;;
-    lftp) run lftp up lftp -u anonymous, -p "$port" -e "set ftp:passive-mode yes; put $work/client/up.bin -o pub/up.bin; quit" 127.0.0.1 ;;
+up() { # round client
+  local s="$work/client/up.bin"
+  case $2 in
+    ours) run "$1" ours up "$bench" 127.0.0.1 "$port" anonymous "" passive upload "$s" pub/up.bin ;;
+    curl) run "$1" curl up curl -s -T "$s" "$url/up.bin" ;;
+    lftp) run "$1" lftp up lftp -u anonymous, -p "$port" -e "set ftp:passive-mode yes; put $s -o pub/up.bin; quit" 127.0.0.1 ;;
   esac
-  cmp -s "$work/client/up.bin" "$work/root/pub/up.bin" || echo "$1: the uploaded file differs!"
+  cmp -s "$s" "$work/root/pub/up.bin" || echo "$2: the uploaded file differs!"
 }
 
-# Each round starts with another client, so whatever the page cache does after a big file
-# is written or compared falls on every client alike.
+# Paired rounds: each round runs all three clients back to back in each direction, so all
+# three see the same load, and starts with another client, so no client always follows the
+# same one. Ratios are taken within a round, then summarised over the rounds.
 clients=(ours curl lftp)
 for ((r = 0; r < rounds; r++)); do
-  for ((k = 0; k < 3; k++)); do down "${clients[(r + k) % 3]}"; done
-  for ((k = 0; k < 3; k++)); do up "${clients[(r + k) % 3]}"; done
+  for ((k = 0; k < 3; k++)); do down "$r" "${clients[(r + k) % 3]}"; done
+  for ((k = 0; k < 3; k++)); do up "$r" "${clients[(r + k) % 3]}"; done
 done
+[[ -n "${FTP_BENCH_RAW:-}" ]] && cp "$raw" "$FTP_BENCH_RAW"
 
-median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-bytes=$((mib * 1024 * 1024))
-printf '\n%d MiB, vsftpd %s on loopback, passive, median of %d rounds\n' "$mib" \
-  "$(/usr/sbin/vsftpd -v 0>&1 | awk '{print $3}')" "$rounds"
-printf '%-6s %-5s %10s %12s %10s\n' client dir "MB/s" "CPU s/GiB" "peak MiB"
-for dir in down up; do
-  for name in ours curl lftp; do
-    s=$(echo "${seconds[$name.$dir]}" | median)
-    c=$(echo "${cpu[$name.$dir]}" | median)
-    m=$(echo "${peak[$name.$dir]}" | median)
-    awk -v n="$name" -v d="$dir" -v s="$s" -v c="$c" -v m="$m" -v b="$bytes" -v mib="$mib" \
-      'BEGIN {printf "%-6s %-5s %10.0f %12.3f %10.1f\n", n, d, b / 1e6 / s, c / (mib / 1024), m / 1024}'
-    eval "rate_${name}_${dir}=$(awk -v s="$s" -v b="$bytes" 'BEGIN {print b / 1e6 / s}')"
-  done
-done
-awk -v o="$rate_ours_down" -v c="$rate_curl_down" -v l="$rate_lftp_down" \
-  'BEGIN {printf "download: ours/curl %.2f, ours/lftp %.2f\n", o / c, o / l}'
-awk -v o="$rate_ours_up" -v c="$rate_curl_up" -v l="$rate_lftp_up" \
-  'BEGIN {printf "upload:   ours/curl %.2f, ours/lftp %.2f\n", o / c, o / l}'
+printf '\n%d MiB, vsftpd %s on loopback, passive, %d paired rounds, load average %s before, %s after\n' \
+  "$mib" "$(/usr/sbin/vsftpd -v 0>&1 | awk '{print $3}')" "$rounds" "$load_before" \
+  "$(cut -d' ' -f1-3 /proc/loadavg)"
+awk -v bytes="$((mib * 1024 * 1024))" '
+  function summary(list,   n, v, i, j, t) {   # "median (min-max)" of a space-separated list
+    n = split(list, v, " ")
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j] + 0 < v[j - 1] + 0; j--) {
+      t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    m = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    lo = v[1]; hi = v[n]
+  }
+  {
+    rate = bytes / 1e6 / $4; cpu = $5 / (bytes / 1073741824)
+    key = $2 " " $3
+    rates[key] = rates[key] " " rate; cpus[key] = cpus[key] " " cpu; peaks[key] = peaks[key] " " $6
+    sec[$1, $2, $3] = $4; c[$1, $2, $3] = $5; seen[$1] = 1
+  }
+  END {
+    printf "%-5s %-5s %24s %26s %9s\n", "dir", "client", "MB/s median (min-max)", \
+      "CPU s/GiB median (min-max)", "peak MiB"
+    split("down up", dirs, " "); split("ours curl lftp", names, " ")
+    for (d = 1; d <= 2; d++) for (k = 1; k <= 3; k++) {
+      key = names[k] " " dirs[d]
+      summary(rates[key]); r = sprintf("%.0f (%.0f-%.0f)", m, lo, hi)
+      summary(cpus[key]); u = sprintf("%.2f (%.2f-%.2f)", m, lo, hi)
+      summary(peaks[key]); printf "%-5s %-5s %24s %26s %9.1f\n", dirs[d], names[k], r, u, m / 1024
+    }
+    print "\nRound by round, median (min-max); speed > 1 and CPU < 1 favour ours:"
+    for (d = 1; d <= 2; d++) for (k = 2; k <= 3; k++) {
+      speed = ""; cpu = ""; ahead = 0; rounds = 0
+      for (r in seen) {
+        s = sec[r, names[k], dirs[d]] / sec[r, "ours", dirs[d]]
+        speed = speed " " s; cpu = cpu " " c[r, "ours", dirs[d]] / c[r, names[k], dirs[d]]
+        rounds++; if (s >= 1) ahead++
+      }
+      summary(speed); s = sprintf("%.2f (%.2f-%.2f)", m, lo, hi)
+      summary(cpu)
+      printf "%-5s ours/%s: speed %s, ahead in %d of %d rounds; CPU per GiB %.2f (%.2f-%.2f)\n", \
+        dirs[d], names[k], s, ahead, rounds, m, lo, hi
+    }
+  }' "$raw"

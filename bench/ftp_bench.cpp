@@ -8,6 +8,7 @@
 #include "ftp/Session.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,7 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write instead of the program
     if (argc < 7)
         return Usage();
     const std::string action = argv[6];

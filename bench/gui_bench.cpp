@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -42,6 +43,7 @@ double Seconds(Clock::time_point since) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write instead of the program
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

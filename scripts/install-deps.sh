@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/debian-packages that are not yet installed.
+# Installs the Debian packages that are not yet installed: those of scripts/debian-packages, or
+# those named by the arguments (a package name, or a file listing one name per line).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$here/debian-packages")
+(($# > 0)) || set -- "$here/debian-packages"
+wanted=()
+for arg in "$@"; do
+  if [[ -f "$arg" ]]; then
+    mapfile -t -O "${#wanted[@]}" wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$arg")
+  else
+    wanted+=("$arg")
+  fi
+done
 missing=()
 for pkg in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)

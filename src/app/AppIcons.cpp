@@ -7,21 +7,11 @@
 namespace lumatrove {
 
 QIcon ProgramIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x2E, 0x6F, 0xB5));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(2, 2, 28, 28, 6, 6);
-    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(10, 8, 10, 24); // arrows up and down: files both ways
-    p.drawLine(6, 12, 10, 8);
-    p.drawLine(14, 12, 10, 8);
-    p.drawLine(22, 8, 22, 24);
-    p.drawLine(18, 20, 22, 24);
-    p.drawLine(26, 20, 22, 24);
-    return QIcon(pixmap);
+    // The same pictures the desktop shows in its menus, built into the program.
+    QIcon icon;
+    for (int size : ProgramIconSizes)
+        icon.addFile(QString(":/icons/lumatrove-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 QIcon QueueIcon(int imageIndex) {

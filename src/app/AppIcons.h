@@ -5,6 +5,9 @@
 
 namespace lumatrove {
 
+// The sizes the program icon comes in, as desktops ask for them.
+inline constexpr int ProgramIconSizes[] = {16, 32, 48, 64, 128, 256};
+
 QIcon ProgramIcon();
 // 11: a deletion, 12: an upload, 13: a download; any other number gives no picture.
 QIcon QueueIcon(int imageIndex);

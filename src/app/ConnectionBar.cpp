@@ -82,11 +82,12 @@ void TMainForm::BindSession() {
             this, [this, text] { StatusPanels[2]->setText(text); },
             QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
     };
-    FTPClient.OnWorkEnd = [this](TNetComponent*, TWorkMode) {
+    FTPClient.OnWorkEnd = [this](TNetComponent* sender, TWorkMode mode) {
         QMetaObject::invokeMethod(
             this, [this] { ProgressBar->hide(); },
             QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
-        AddLogLine("Transfer complete", logcolor::Purple);
+        if (sender->WorkInfo(mode).Completed) // a failed transfer ends with its failure alone
+            AddLogLine("Transfer complete", logcolor::Purple);
     };
 
     connect(ConnectAction, &QAction::triggered, this,

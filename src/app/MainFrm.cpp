@@ -40,10 +40,10 @@ namespace lumatrove {
 using R = TSettingsReader;
 
 std::filesystem::path TProgramPaths::SettingsFile() const {
-    return SettingsFilePath(ProgramFolder);
+    return SettingsFilePath(FilesFolder());
 }
 std::filesystem::path TProgramPaths::ExtensionList() const {
-    return ExtensionListPath(ProgramFolder);
+    return ExtensionListPath(FilesFolder());
 }
 std::filesystem::path TProgramPaths::HelpFile() const {
     return ProgramFolder / "TarniFTP.html";

@@ -36,11 +36,16 @@ namespace lumatrove {
 
 class TPreferencesForm;
 
-// Where the program's files are: the settings file, the extension list, "sites" and the help
-// document in the program's folder; the queue file by bare name in the working folder.
+// Where the program's files are: the help document in the program's folder; the settings file,
+// the extension list and "sites" in the settings folder (empty: the program's folder, as for a
+// portable copy); the queue file by bare name in the working folder.
 struct TProgramPaths {
     std::filesystem::path ProgramFolder;
     std::filesystem::path QueueFile = "queue.sav";
+    std::filesystem::path SettingsFolder{};
+    const std::filesystem::path& FilesFolder() const {
+        return SettingsFolder.empty() ? ProgramFolder : SettingsFolder;
+    }
     std::filesystem::path SettingsFile() const;
     std::filesystem::path ExtensionList() const;
     std::filesystem::path HelpFile() const;

@@ -215,6 +215,10 @@ void TMainForm::BuildToolbars() {
         IconAction(this, QStyle::SP_DialogNoButton, "Disconnect", "DisconnectButton");
     ConnectBar->addAction(ConnectAction);
     ConnectBar->addAction(DisconnectAction);
+    // Two round icons alone say little to a newcomer: these two also show their words.
+    for (auto* action : {ConnectAction, DisconnectAction})
+        if (auto* button = qobject_cast<QToolButton*>(ConnectBar->widgetForAction(action)))
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     FtpBar = addToolBar("FTP");
     FtpBar->setObjectName("FtpToolbar");

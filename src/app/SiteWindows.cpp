@@ -36,7 +36,7 @@ private:
 } // namespace
 
 std::filesystem::path TProgramPaths::SitesFolder() const {
-    return TSiteStore::SitesFolder(ProgramFolder);
+    return TSiteStore::SitesFolder(FilesFolder());
 }
 
 void TMainForm::OpenSiteManager() {

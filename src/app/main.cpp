@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <csignal>
 #include <typeinfo>
 
 namespace {
@@ -30,6 +31,9 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write then fails with EFBIG, reported like a full disk,
+    // instead of the signal ending the program with the queue unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
     TApplication app(argc, argv);
     lumatrove::SetAppPrompts(std::make_shared<lumatrove::QtPrompts>());
     try {
@@ -37,11 +41,14 @@ int main(int argc, char** argv) {
         splash->show();
         QApplication::processEvents();
         lumatrove::NameApplication();
+        // Lets the desktop match the window to its menu entry and icon.
+        QGuiApplication::setDesktopFileName("lumatrove");
 
         std::unique_ptr<lumatrove::TMainForm> form;
         try {
+            const auto program = lumatrove::ProgramFolder();
             form = std::make_unique<lumatrove::TMainForm>(
-                lumatrove::TProgramPaths{lumatrove::ProgramFolder()});
+                lumatrove::TProgramPaths{program, "queue.sav", lumatrove::SettingsFolder(program)});
             lumatrove::Guarded([&] { form->CreatePreferences(); });
         } catch (...) {
             splash.reset();

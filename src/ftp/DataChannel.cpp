@@ -6,14 +6,16 @@
 #include "net/SimpleServer.h"
 
 #include <sys/socket.h>
+#include <utility>
 
 namespace lumatrove {
 
 namespace {
 
-int IntegerField(std::string_view field) {
+// One field of a 227 reply: a byte, 0 to 255.
+int ByteField(std::string_view field) {
     long long value = 0;
-    if (!ParseDecimal(field, value, -2147483648LL, 2147483647LL))
+    if (!ParseDecimal(field, value, 0, 255))
         throw EConvertError("'" + std::string(field) + "' is not a valid integer value");
     return static_cast<int>(value);
 }
@@ -60,8 +62,12 @@ std::pair<std::string, int> TNetFTP::ParsePassiveReply(const std::string& line) 
         start = comma + 1;
     }
     fields.resize(std::max<size_t>(fields.size(), 6));
+    fields[5] = TrimBlanks(fields[5]);
+    // The host fields are kept as written: the data connection never goes there.
     const std::string host = fields[0] + "." + fields[1] + "." + fields[2] + "." + fields[3];
-    const int port = IntegerField(fields[4]) * 256 + IntegerField(TrimBlanks(fields[5]));
+    const int port = ByteField(fields[4]) * 256 + ByteField(fields[5]);
+    if (port == 0)
+        throw EConvertError("'" + fields[4] + "," + fields[5] + "' is not a valid port number");
     return {host, port};
 }
 
@@ -89,12 +95,49 @@ int TNetFTP::PassivePort(const std::string& command) {
 
 void TNetFTP::ReadFinalReply() {
     // 226 Closing data connection. 426/450: aborted, and one more reply follows.
+    Owed = TOwedReplies::None; // read here whatever happens: a refusal is still in step
     const int code = ReceiveReply({225, 226, 250, 426, 450});
     if (code == 426 || code == 450) {
         Aborted = true;
         ReceiveReply({226, 225});
         ReportStatus(TNetStatus::ftpAborted, "Transfer aborted");
     }
+}
+
+void TNetFTP::WriteTransferCommand(const std::string& command) {
+    WriteCommand(command);
+    Owed = TOwedReplies::PreliminaryAndFinal;
+}
+
+int TNetFTP::ReceivePreliminaryReply(std::initializer_list<int> accepted) {
+    ReadReply();
+    // 150 Opening data connection: the final reply comes after the data. Any other code
+    // (550 No such file) is the server's last word on the command.
+    const int code = LastReply.CodeValue();
+    Owed = code >= 100 && code < 200 ? TOwedReplies::Final : TOwedReplies::None;
+    return CheckReplyCode(code, accepted);
+}
+
+void TNetFTP::SettleFailedTransfer() noexcept {
+    const TOwedReplies owed = std::exchange(Owed, TOwedReplies::None);
+    if (owed == TOwedReplies::None || !Handler || !Handler->IsOpened())
+        return;
+    // The server answers the transfer command in its own time, or never: read what it owes
+    // within a short bound; a reply that does not come closes the connection (in ReadReply),
+    // so no later command can take it for its own.
+    const int previous = Handler->ReadTimeout;
+    Handler->ReadTimeout = PendingReplyTimeout;
+    try {
+        ReadReply();
+        const int code = LastReply.CodeValue();
+        // The session never sends ABOR, so a failed transfer gets one final reply (426 Connection
+        // closed), not the pair that answers an ABOR.
+        if (owed == TOwedReplies::PreliminaryAndFinal && code >= 100 && code < 200)
+            ReadReply();
+    } catch (...) {
+        // The connection is closed; the transfer's own failure is the one to report.
+    }
+    Handler->ReadTimeout = previous;
 }
 
 void TNetFTP::RegisterDataSocketOf(TNetIOHandlerSocket* io) {
@@ -130,16 +173,18 @@ template <class Body> void TNetFTP::WithDataConnection(Body body) {
     RequireIOHandler();
     Aborted = false;
     ReportStatus(TNetStatus::ftpTransfer, "Starting FTP transfer");
+    Owed = TOwedReplies::None;
     try {
         body();
     } catch (...) {
         Data = nullptr;
-        ReportStatus(TNetStatus::ftpReady, "Transfer complete");
-        throw;
+        SettleFailedTransfer();
+        throw; // the failure alone ends a failed transfer: it is not complete
     }
     Data = nullptr;
-    ReportStatus(TNetStatus::ftpReady, "Transfer complete");
     ReadFinalReply();
+    if (!Aborted)
+        ReportStatus(TNetStatus::ftpReady, "Transfer complete");
 }
 
 void TNetFTP::ConnectPassive(TNetTCPClient& client, TNetIOHandlerStack& io, int port) {
@@ -175,6 +220,7 @@ void TNetFTP::AcceptActive(TNetSimpleServer& listener) {
 // closes the connection, also when the transfer failed.
 
 void TNetFTP::ReceiveOverData(const std::string& command, TNetStream& destination, bool restart) {
+    RequireSafeCommand(command); // before anything goes out for it
     // 350 Restarting at n.
     const std::string rest = "REST " + std::to_string(destination.Position());
     WithDataConnection([&] {
@@ -186,15 +232,16 @@ void TNetFTP::ReceiveOverData(const std::string& command, TNetStream& destinatio
             TDataSocketRegistration registered(*this, io);
             if (restart)
                 SendCommand(rest, 350);
-            Handler->WriteLn(command);
-            ReceiveReply({125, 150, 154});
+            WriteTransferCommand(command);
+            ReceivePreliminaryReply({125, 150, 154});
             io.ReadStream(destination, -1, true);
         } else {
             TNetSimpleServer listener;
             AnnouncePort(listener);
             if (restart)
                 SendCommand(rest, 350);
-            SendCommand(command, {125, 150, 154});
+            WriteTransferCommand(command);
+            ReceivePreliminaryReply({125, 150, 154});
             AcceptActive(listener);
             TDataSocketRegistration registered(*this, listener.Stack());
             listener.Stack().ReadStream(destination, -1, true);
@@ -203,16 +250,17 @@ void TNetFTP::ReceiveOverData(const std::string& command, TNetStream& destinatio
 }
 
 void TNetFTP::SendOverData(const std::string& command, TNetStream& source, bool fromStart) {
+    RequireSafeCommand(command); // before anything goes out for it
     const int64_t size = fromStart ? 0 : -1;
     WithDataConnection([&] {
         if (Passive) {
             const int port = PassivePort(command);
-            Handler->WriteLn(command); // unlike receiving, the command goes out first
+            WriteTransferCommand(command); // unlike receiving, the command goes out first
             TNetIOHandlerStack io;
             TNetTCPClient client;
             ConnectPassive(client, io, port);
             TDataSocketRegistration registered(*this, io);
-            ReceiveReply({110, 125, 150});
+            ReceivePreliminaryReply({110, 125, 150});
             try {
                 io.WriteStream(source, size);
             } catch (const ENetNotASocket&) {
@@ -221,7 +269,8 @@ void TNetFTP::SendOverData(const std::string& command, TNetStream& source, bool 
         } else {
             TNetSimpleServer listener;
             AnnouncePort(listener);
-            SendCommand(command, {125, 150});
+            WriteTransferCommand(command);
+            ReceivePreliminaryReply({125, 150});
             AcceptActive(listener);
             TDataSocketRegistration registered(*this, listener.Stack());
             listener.Stack().WriteStream(source, size);

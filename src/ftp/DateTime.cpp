@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -79,8 +80,11 @@ TDateTime ParseModTime(std::string_view text) {
 }
 
 TDateTime MinutesToTimeDifference(int minutes, bool negative) {
-    const int magnitude = std::abs(minutes);
-    TDateTime difference = EncodeTime(magnitude / 60, magnitude % 60, 0, 0);
+    // Wide enough for the smallest integer, whose magnitude an int cannot hold.
+    const long long magnitude = minutes < 0 ? -static_cast<long long>(minutes) : minutes;
+    const long long hours = std::min(magnitude / 60, 24LL); // 24 and more fail below
+    TDateTime difference =
+        EncodeTime(static_cast<int>(hours), static_cast<int>(magnitude % 60), 0, 0);
     return negative ? -difference : difference;
 }
 

@@ -6,6 +6,8 @@
 //  |   +- ENetReplyRFCError             a refused reply: its text, and ReplyCode
 //  +- ENetReplyTooLong                  a reply past the size a reply may have
 //  +- ENetUnsafeCommand                 a command line holding CR, LF or NUL; nothing was sent
+//  +- ENetListingTooLong                a name listing past the size a listing may have
+//  +- ENetFTPOTPSequenceTooLarge        a one-time-password challenge asking for too many rounds
 //  +- ENetFTPUnknownOTPMethodException  "Unknown OTP method"
 //  +- ENetSocksServerCommandError       "Command not supported."
 //  +- ENetFTPOnCustomFTPProxyRequired   "OnCustomFTPProxy required but not assigned"
@@ -42,6 +44,8 @@ private:
 
 LUMATROVE_FTP_ERROR(ENetReplyTooLong, "")
 LUMATROVE_FTP_ERROR(ENetUnsafeCommand, "")
+LUMATROVE_FTP_ERROR(ENetListingTooLong, "")
+LUMATROVE_FTP_ERROR(ENetFTPOTPSequenceTooLarge, "")
 LUMATROVE_FTP_ERROR(ENetFTPUnknownOTPMethodException, "Unknown OTP method")
 LUMATROVE_FTP_ERROR(ENetSocksServerCommandError, "Command not supported.")
 LUMATROVE_FTP_ERROR(ENetFTPOnCustomFTPProxyRequired, "OnCustomFTPProxy required but not assigned")

@@ -115,6 +115,10 @@ std::string TNetOTPCalculator::OtpResponse(std::string_view text, std::string_vi
     long long count = 0;
     if (!ParseDecimal(sequence, count, -2147483648LL, 2147483647LL))
         throw EConvertError("'" + std::string(sequence) + "' is not a valid integer value");
+    if (count > MaxSequence)
+        throw ENetFTPOTPSequenceTooLarge("The server's one-time-password challenge asks for " +
+                                         std::to_string(count) + " rounds; more than " +
+                                         std::to_string(MaxSequence) + " are refused.");
     if (algorithm != "md4" && algorithm != "md5" && algorithm != "sha1")
         throw ENetFTPUnknownOTPMethodException();
     return ToSixWords(ComputeKey(algorithm, seed, passPhrase, static_cast<int>(count)));

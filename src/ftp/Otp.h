@@ -13,10 +13,15 @@ using TNetOtpKey = std::array<uint8_t, 8>;
 
 class TNetOTPCalculator {
 public:
+    // Generators count down from a few hundred or thousand; a larger sequence number would
+    // only make the login hash for minutes.
+    static constexpr long long MaxSequence = 9999;
+
     // True when the text holds "otp-" followed by "md4", "md5" or "sha1" and a space.
     static bool IsOtpChallenge(std::string_view text);
     // The six-word answer for the challenge in `text`. Throws EConvertError for a sequence
-    // number that is no integer and ENetFTPUnknownOTPMethodException for another algorithm.
+    // number that is no integer, ENetFTPOTPSequenceTooLarge for one above MaxSequence (before
+    // any hashing) and ENetFTPUnknownOTPMethodException for another algorithm.
     static std::string OtpResponse(std::string_view text, std::string_view passPhrase);
 
     // The key after `count` extra rounds of `algorithm` ("md4", "md5" or "sha1").

@@ -59,12 +59,35 @@ void TNetFTP::SetTransferType(TNetFtpTransferType type) {
         SendCommand(type == TNetFtpTransferType::ftASCII ? "TYPE A" : "TYPE I", 200);
 }
 
-int TNetFTP::SendCommand(const std::string& line, std::initializer_list<int> accepted) {
-    RequireIOHandler();
+void TNetFTP::RequireSafeCommand(std::string_view line) {
     if (HoldsLineBreakOrNul(line))
         throw ENetUnsafeCommand("The command was not sent: it holds a line break or a NUL "
                                 "character.");
-    Handler->WriteLn(line);
+}
+
+void TNetFTP::WriteCommand(const std::string& line) {
+    RequireIOHandler();
+    RequireSafeCommand(line);
+    try {
+        Handler->WriteLn(line);
+    } catch (...) {
+        DropControlConnection();
+        throw;
+    }
+}
+
+void TNetFTP::DropControlConnection() noexcept {
+    try {
+        Disconnect(false);
+    } catch (...) {
+        // The failure that made us drop the connection is the one to report.
+    }
+    if (Handler)
+        Handler->DiscardInput();
+}
+
+int TNetFTP::SendCommand(const std::string& line, std::initializer_list<int> accepted) {
+    WriteCommand(line);
     return ReceiveReply(accepted);
 }
 
@@ -85,25 +108,41 @@ int TNetFTP::CheckReplyCode(int code, std::initializer_list<int> accepted) {
     return code;
 }
 
-void TNetFTP::ReadReply() {
-    RequireIOHandler();
-    auto tooLong = [this]() -> ENetReplyTooLong {
-        Disconnect(false);
-        Handler->DiscardInput();
-        return ENetReplyTooLong(
-            "The server's reply is longer than " + std::to_string(MaxReplyLines) + " lines or " +
-            std::to_string(MaxReplyBytes / 1024) + " KB; the connection was closed.");
+namespace {
+
+// The raw lines of one reply: blank lines before it skipped, then lines up to an end line.
+// Throws ENetReplyTooLong past the line or byte limit.
+std::vector<std::string> ReadReplyLines(TNetIOHandler& io) {
+    auto tooLong = [] {
+        return ENetReplyTooLong("The server's reply is longer than " +
+                                std::to_string(TNetFTP::MaxReplyLines) + " lines or " +
+                                std::to_string(TNetFTP::MaxReplyBytes / 1024) +
+                                " KB; the connection was closed.");
     };
     std::vector<std::string> lines;
-    lines.push_back(Handler->ReadNonBlankLn(static_cast<int>(MaxReplyLines)));
+    lines.push_back(io.ReadNonBlankLn(static_cast<int>(TNetFTP::MaxReplyLines)));
     if (lines.back().empty())
         throw tooLong(); // nothing but blank lines
     size_t bytes = lines.back().size();
     while (!TNetReplyRFC::IsReplyEndLine(lines.back())) {
-        if (lines.size() >= MaxReplyLines || bytes > MaxReplyBytes)
+        if (lines.size() >= TNetFTP::MaxReplyLines || bytes > TNetFTP::MaxReplyBytes)
             throw tooLong();
-        lines.push_back(Handler->ReadLn());
+        lines.push_back(io.ReadLn());
         bytes += lines.back().size();
+    }
+    return lines;
+}
+
+} // namespace
+
+void TNetFTP::ReadReply() {
+    RequireIOHandler();
+    std::vector<std::string> lines;
+    try {
+        lines = ReadReplyLines(*Handler);
+    } catch (...) {
+        DropControlConnection();
+        throw;
     }
     LastReply.ParseReplyLines(lines);
 }

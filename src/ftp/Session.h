@@ -83,9 +83,16 @@ public:
     // A data connection that cannot be made within the session's connect time-out fails;
     // with no connect time-out set, this one applies instead.
     static constexpr int DefaultDataConnectTimeout = 30000;
-    // A data connection on which nothing arrives, or nothing can be sent, for this long
-    // fails the transfer with "Read Timeout".
+    // A data connection on which nothing arrives for this long fails the transfer with
+    // "Read Timeout"; one on which nothing can be sent for this long, with "Write Timeout".
     static constexpr int DefaultDataIdleTimeout = 120000;
+    // After a transfer failed with its command sent, the server's replies to it are awaited
+    // this long; a server that sends none by then is no longer in step, and the control
+    // connection is closed.
+    static constexpr int DefaultPendingReplyTimeout = 3000;
+    // A name listing larger than this fails and its data connection is closed: a server
+    // that sends names for ever must not exhaust memory.
+    static constexpr size_t DefaultMaxListingBytes = 256 * 1024 * 1024;
     // A data connection asks the socket for this much per receive and still hands the
     // stream pieces of at most RecvBufferSize: on loopback 64 KiB receives cut the CPU cost
     // of a download by about a third against 32 KiB ones (bench/README.md).
@@ -110,6 +117,8 @@ public:
     int DataPortMax = 0;
     std::string ExternalIP; // announced by PORT instead of the listener's own address
     int DataIdleTimeout = DefaultDataIdleTimeout;
+    int PendingReplyTimeout = DefaultPendingReplyTimeout;
+    size_t MaxListingBytes = DefaultMaxListingBytes;
 
     TNetFtpTransferType TransferType() const { return CurrentType; }
     // Sends TYPE A or TYPE I at once when connected and the type changes.
@@ -139,7 +148,16 @@ public:
     int SendCommand(const std::string& line, int accepted = -1);
     int ReceiveReply(std::initializer_list<int> accepted);
     int CheckReplyCode(int code, std::initializer_list<int> accepted);
-    // Reads one whole reply into LastReply.
+    // Writes one command line without reading its reply. Every line the session writes on
+    // the control connection goes through here: a line holding CR, LF or NUL is refused
+    // with ENetUnsafeCommand before anything is written. A failed write closes the
+    // connection, since the server may have received part of the line.
+    void WriteCommand(const std::string& line);
+    // Throws ENetUnsafeCommand for a line holding CR, LF or NUL.
+    static void RequireSafeCommand(std::string_view line);
+    // Reads one whole reply into LastReply. A reply that cannot be read whole (time-out,
+    // over-long line or reply, lost connection) closes the connection first: whatever
+    // arrives later could be taken for the answer to the next command.
     void ReadReply();
 
     // Connect and login.
@@ -214,6 +232,10 @@ private:
     void AnnouncePort(TNetSimpleServer& listener);
     void AcceptActive(TNetSimpleServer& listener);
     void ReadFinalReply();
+    void WriteTransferCommand(const std::string& command);
+    int ReceivePreliminaryReply(std::initializer_list<int> accepted);
+    void SettleFailedTransfer() noexcept;
+    void DropControlConnection() noexcept;
     int DataConnectTimeout() const;
     template <class Body> void WithDataConnection(Body body);
 
@@ -223,7 +245,11 @@ public:
     void RegisterDataSocketOf(TNetIOHandlerSocket& io) { RegisterDataSocketOf(&io); }
 
 private:
+    // The replies the server still owes for the transfer command in progress.
+    enum class TOwedReplies { None, PreliminaryAndFinal, Final };
+
     TNetTCPConnection* Data = nullptr;
+    TOwedReplies Owed = TOwedReplies::None;
     bool Aborted = false;
     std::mutex AbortLock;
     int DataSocket = -1;

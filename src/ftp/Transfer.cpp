@@ -22,21 +22,33 @@ std::unique_ptr<TNetFileStream> OpenFile(const std::filesystem::path& file,
     }
 }
 
+bool EmptyFile(const TNetFileStream& file) {
+    try {
+        return file.Size() == 0;
+    } catch (const std::system_error&) {
+        return false; // unknown: keep it
+    }
+}
+
 } // namespace
 
 bool TNetFTP::TestRestartSupport() {
     if (RestartProbed)
         return RestartSupported;
     RestartProbed = true;
-    // 350 Restarting at 1. Then take the marker back.
-    RestartSupported = SendCommand("REST 1") == 350;
+    // 350 Restarting at 1. Then take the marker back; the answer counts only once that has
+    // been answered, so a connection lost during the probe leaves it false.
+    const bool accepted = SendCommand("REST 1") == 350;
     SendCommand("REST 0");
+    RestartSupported = accepted;
     return RestartSupported;
 }
 
 void TNetFTP::Download(const std::string& remoteName, const std::filesystem::path& localFile,
                        bool canOverwrite, bool resume) {
     using Mode = TNetFileStream::TMode;
+    const std::string command = "RETR " + remoteName;
+    RequireSafeCommand(command); // before the local file is touched
     std::error_code ec;
     const bool exists = std::filesystem::exists(std::filesystem::symlink_status(localFile, ec));
     std::unique_ptr<TNetFileStream> file;
@@ -55,10 +67,20 @@ void TNetFTP::Download(const std::string& remoteName, const std::filesystem::pat
     } else {
         file = OpenFile<EFCreateError>(localFile, Mode::Create);
     }
-    if (resume)
-        resume = TestRestartSupport();
-    ReceiveOverData("RETR " + remoteName, *file, resume);
-    file->Flush();
+    try {
+        if (resume)
+            resume = TestRestartSupport();
+        ReceiveOverData(command, *file, resume);
+        file->Flush();
+    } catch (...) {
+        // A file this download created and that received nothing would only mislead: it
+        // goes. A file that was there before, or holds received bytes, stays.
+        if (!exists && EmptyFile(*file)) {
+            file.reset();
+            std::filesystem::remove(localFile, ec);
+        }
+        throw;
+    }
 }
 
 void TNetFTP::Upload(const std::filesystem::path& localFile, std::string remoteName, bool append) {
@@ -70,10 +92,16 @@ void TNetFTP::Upload(const std::filesystem::path& localFile, std::string remoteN
     auto file = OpenFile<EFOpenError>(localFile, TNetFileStream::TMode::OpenRead);
     if (remoteName.empty())
         throw ENetFTPUploadFileNameCanNotBeEmpty();
-    if (append)
-        SendOverData("APPE " + remoteName, *file, false);
-    else
-        SendOverData("STOR " + remoteName, *file, true);
+    const int64_t size = file->Size();
+    try {
+        if (append)
+            SendOverData("APPE " + remoteName, *file, false);
+        else
+            SendOverData("STOR " + remoteName, *file, true);
+    } catch (const ENetNoDataToRead&) {
+        // The file was cut short by someone else while it was being sent.
+        throw EFShrankWhileSending(localFile, file->Position(), size);
+    }
 }
 
 } // namespace lumatrove

@@ -59,14 +59,17 @@ void TNetComponent::WorkProgress(TWorkMode mode, int64_t count) {
     }
 }
 
-void TNetComponent::WorkEnd(TWorkMode mode) {
+void TNetComponent::WorkEnd(TWorkMode mode, bool completed) {
     if (WorkTarget) {
-        WorkTarget->WorkEnd(mode);
+        WorkTarget->WorkEnd(mode, completed);
         return;
     }
     auto& work = Work[Index(mode)];
-    if (work.Level == 1 && OnWorkEnd)
-        OnWorkEnd(this, mode);
+    if (work.Level == 1) {
+        work.Completed = completed;
+        if (OnWorkEnd)
+            OnWorkEnd(this, mode);
+    }
     --work.Level;
 }
 

@@ -49,7 +49,8 @@ public:
     // Counts are 64-bit, so transfers beyond 2 GiB report true totals.
     void WorkBegin(TWorkMode mode, int64_t maximum);
     void WorkProgress(TWorkMode mode, int64_t count);
-    void WorkEnd(TWorkMode mode);
+    // `completed` false: the work failed; the record says so while OnWorkEnd runs.
+    void WorkEnd(TWorkMode mode, bool completed = true);
 
     void SetWorkTarget(TNetComponent* target) { WorkTarget = target; }
 
@@ -57,6 +58,7 @@ public:
         int64_t Count = 0;
         int64_t Max = 0;
         int Level = 0;
+        bool Completed = true; // the last bracket's work was all done
     };
     const TWorkRecord& WorkInfo(TWorkMode mode) const { return Work[Index(mode)]; }
 

@@ -12,8 +12,9 @@
 //  +- ENetStackError
 //  |   +- ENetIPVersionUnsupported, ENetStackInitializationFailed, ENetStackSetSizeExceeded
 //  +- ENetAlreadyConnected, ENetConnectTimeout, ENetConnectException, ENetRangeError,
-//     ENetReadTimeout, ENetReadLnMaxLineLengthExceeded, ENetNotConnected, ENetClosedSocket,
-//     ENetNoDataToRead, ENetNotEnoughDataInBuffer, ENetTooMuchDataInBuffer, ENetIPv6Unavailable
+//     ENetReadTimeout, ENetWriteTimeout, ENetReadLnMaxLineLengthExceeded, ENetNotConnected,
+//     ENetClosedSocket, ENetNoDataToRead, ENetNotEnoughDataInBuffer, ENetTooMuchDataInBuffer,
+//     ENetIPv6Unavailable
 
 #include <exception>
 #include <string>
@@ -61,6 +62,8 @@ LUMATROVE_NET_ERROR(ENetConnectException, ENetException, "")
 // A port above 65535 reaching the connect call.
 LUMATROVE_NET_ERROR(ENetRangeError, ENetException, "Range check error")
 LUMATROVE_NET_ERROR(ENetReadTimeout, ENetException, "Read Timeout")
+// A send that made no progress for the write time-out (the peer stopped reading).
+LUMATROVE_NET_ERROR(ENetWriteTimeout, ENetException, "Write Timeout")
 LUMATROVE_NET_ERROR(ENetReadLnMaxLineLengthExceeded, ENetException, "Max line length exceeded.")
 LUMATROVE_NET_ERROR(ENetNotConnected, ENetException, "Not Connected")
 LUMATROVE_NET_ERROR(ENetClosedSocket, ENetException, "Disconnected.")

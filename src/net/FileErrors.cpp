@@ -22,4 +22,10 @@ EFCreateError::EFCreateError(const std::filesystem::path& file, int err)
 EFOpenError::EFOpenError(const std::filesystem::path& file, int err)
     : EFileError("Cannot open file \"" + AbsoluteText(file) + "\". " + SystemReason(err)) {}
 
+EFShrankWhileSending::EFShrankWhileSending(const std::filesystem::path& file, int64_t sent,
+                                           int64_t size)
+    : EFileError("The file \"" + AbsoluteText(file) +
+                 "\" became shorter while it was being sent: " + std::to_string(sent) + " of " +
+                 std::to_string(size) + " bytes were sent.") {}
+
 } // namespace lumatrove

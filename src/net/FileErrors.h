@@ -2,6 +2,7 @@
 // Failures of local files, with the text the user reads: the file's full name and the
 // system's reason.
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,13 @@ public:
 class EFOpenError : public EFileError {
 public:
     EFOpenError(const std::filesystem::path& file, int err);
+};
+
+// "The file "%s" became shorter while it was being sent: %d of %d bytes were sent.": an
+// upload's local file was cut by someone else during the upload.
+class EFShrankWhileSending : public EFileError {
+public:
+    EFShrankWhileSending(const std::filesystem::path& file, int64_t sent, int64_t size);
 };
 
 // The system's own wording for an errno value, as the user reads it after a file failure.

@@ -108,8 +108,8 @@ void TNetIOHandler::ReadStream(TNetStream& stream, int64_t byteCount, bool until
     int64_t remaining = untilClosed ? std::numeric_limits<int64_t>::max() : byteCount;
     WorkBegin(TWorkMode::wmRead, untilClosed ? 0 : byteCount);
     // Always at the end: close the bracket and cut off what a pre-sized stream did not fill.
-    auto finish = [&] {
-        WorkEnd(TWorkMode::wmRead);
+    auto finish = [&](bool completed) {
+        WorkEnd(TWorkMode::wmRead, completed);
         if (stream.Size() > stream.Position())
             stream.SetSize(stream.Position());
     };
@@ -117,13 +117,13 @@ void TNetIOHandler::ReadStream(TNetStream& stream, int64_t byteCount, bool until
         ReadIntoStream(stream, remaining, untilClosed);
     } catch (...) {
         try {
-            finish();
+            finish(false);
         } catch (...) {
             // The read's own failure is the one worth reporting.
         }
         throw;
     }
-    finish();
+    finish(true);
 }
 
 void TNetIOHandler::ReadIntoStream(TNetStream& stream, int64_t remaining, bool untilClosed) {
@@ -131,8 +131,13 @@ void TNetIOHandler::ReadIntoStream(TNetStream& stream, int64_t remaining, bool u
         return; // never opened: nothing to read
     // Pieces of at most RecvBufferSize go from the input buffer straight into the stream. The
     // wait for the next piece is also how a close is noticed: no separate poll per piece.
+    // A file can take the bytes without their passing through the input buffer at all.
+    auto* file = dynamic_cast<TNetFileStream*>(&stream);
     while (remaining > 0) {
         if (Buffered() == 0) {
+            if (file && ReceiveIntoFile(*file, remaining, untilClosed))
+                return;
+            file = nullptr;
             try {
                 FillInputBuffer(false, -1, true);
                 CheckPeerClosed(true, true);
@@ -170,7 +175,8 @@ void TNetIOHandler::WriteStream(TNetStream& stream, int64_t size) {
     WorkBegin(TWorkMode::wmWrite, size);
     struct Finish {
         TNetIOHandler& Self;
-        ~Finish() { Self.WorkEnd(TWorkMode::wmWrite); }
+        bool Completed = false;
+        ~Finish() { Self.WorkEnd(TWorkMode::wmWrite, Completed); }
     } finish{*this};
 
     std::vector<char> buffer(static_cast<size_t>(SendBufferSize));
@@ -182,6 +188,7 @@ void TNetIOHandler::WriteStream(TNetStream& stream, int64_t size) {
         SendBytes(std::string_view(buffer.data(), n));
         size -= static_cast<int64_t>(n);
     }
+    finish.Completed = true;
 }
 
 } // namespace lumatrove

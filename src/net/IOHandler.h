@@ -13,6 +13,7 @@
 namespace lumatrove {
 
 class TNetStream;
+class TNetFileStream;
 
 enum class TNetMaxLineAction { maException, maSplit };
 
@@ -35,6 +36,8 @@ public:
     // Starts a fresh input buffer (unread bytes of an earlier connection are dropped).
     virtual void Open();
     virtual void Close() { Opened = false; }
+    // True while the socket is open and the peer has not closed it; unread bytes from a
+    // peer that has gone do not count.
     virtual bool IsConnected() = 0;
     bool IsOpened() const { return Opened; }
 
@@ -79,6 +82,14 @@ public:
 
 protected:
     size_t Buffered() const { return Input ? Input->Size() : 0; }
+    // Reads on into `file` straight from the connection, past the input buffer, while
+    // `remaining` lasts or, with `untilClosed`, until the peer closes; reports each piece of at
+    // most RecvBufferSize bytes as read work. False when this handler cannot, before reading
+    // anything; the caller then reads through the input buffer.
+    virtual bool ReceiveIntoFile(TNetFileStream& file, int64_t& remaining, bool untilClosed) {
+        (void)file, (void)remaining, (void)untilClosed;
+        return false;
+    }
 
     std::unique_ptr<TNetBuffer> Input; // none before the first Open
     bool ClosedGracefully = false;

@@ -1,8 +1,13 @@
 #include "IOHandlerStack.h"
 
 #include "Errors.h"
+#include "SocketErrors.h"
+#include "Streams.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace lumatrove {
 
@@ -76,8 +81,19 @@ void TNetIOHandlerStack::ConnectSocket() {
 }
 
 bool TNetIOHandlerStack::IsConnected() {
-    FillInputBuffer(false, 0, false);
-    return (SocketAllocated() && Opened && !ClosedGracefully) || Buffered() > 0;
+    try {
+        FillInputBuffer(false, 0, false);
+    } catch (const ENetSocketError&) {
+        // A reset or otherwise broken socket: nothing can be sent on it any more.
+        if (SocketAllocated()) {
+            Close();
+            ReportStatus(TNetStatus::hsDisconnected);
+        }
+        return false;
+    }
+    // Unread bytes from a peer that has gone do not make a connection: nothing can be sent,
+    // and a new connection must be possible at once.
+    return SocketAllocated() && Opened && !ClosedGracefully;
 }
 
 void TNetIOHandlerStack::CheckPeerClosed(bool raiseError, bool ignoreBuffer) {
@@ -133,13 +149,66 @@ void TNetIOHandlerStack::SendBytes(std::string_view bytes) {
     while (sent < bytes.size()) {
         size_t n = 0;
         if (!BindingHandle->SendWithin(bytes.data() + sent, bytes.size() - sent, WriteTimeout, n))
-            throw ENetReadTimeout();
+            throw ENetWriteTimeout();
         if (n == 0)
             ClosedGracefully = true;
         CheckPeerClosed(true, false);
         WorkProgress(TWorkMode::wmWrite, static_cast<int64_t>(n));
         sent += n;
     }
+}
+
+bool TNetIOHandlerStack::ReceiveIntoFile(TNetFileStream& file, int64_t& remaining,
+                                         bool untilClosed) {
+    // The bytes go from the socket into a pipe and from there into the file's page cache: one
+    // copy instead of three (socket to input buffer to file buffer to page cache).
+    if (ClosedGracefully || !SocketAllocated())
+        return false;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    struct TPipe {
+        int Read, Write;
+        ~TPipe() {
+            ::close(Read);
+            ::close(Write);
+        }
+    } pipe{ends[0], ends[1]};
+    const int timeout = ReadTimeout > 0 ? ReadTimeout : -2;
+    const auto ask = static_cast<int64_t>(std::max(RecvBufferSize, ReceiveSize));
+    bool first = true;
+    while (remaining > 0) {
+        size_t received = 0;
+        try {
+            if (!BindingHandle->SpliceWithin(
+                    pipe.Write, static_cast<size_t>(std::min(remaining, ask)), timeout, received))
+                throw ENetReadTimeout();
+        } catch (const ENetSocketError& e) {
+            if (first && e.LastError() == SocketErrorCode(EINVAL))
+                return false;
+            throw;
+        }
+        first = false;
+        if (!SocketAllocated())
+            throw ENetClosedSocket();
+        if (received == 0) {
+            ClosedGracefully = true;
+            CheckPeerClosed(false, false);
+            if (untilClosed)
+                return true;
+            throw ENetConnClosedGracefully();
+        }
+        // One write for all that came; the work is still reported in pieces of at most
+        // RecvBufferSize, as when reading through the input buffer.
+        file.WriteFromPipe(pipe.Read, received);
+        remaining -= static_cast<int64_t>(received);
+        while (received > 0) {
+            const size_t piece = std::min(received, static_cast<size_t>(RecvBufferSize));
+            WorkProgress(TWorkMode::wmRead, static_cast<int64_t>(piece));
+            received -= piece;
+        }
+    }
+    return true;
 }
 
 } // namespace lumatrove

@@ -48,6 +48,7 @@ public:
 
 protected:
     void ConnectSocket() override;
+    bool ReceiveIntoFile(TNetFileStream& file, int64_t& remaining, bool untilClosed) override;
 };
 
 } // namespace lumatrove

@@ -201,6 +201,27 @@ bool TNetSocketHandle::ReceiveWithin(void* into, size_t length, int timeoutMs, s
     }
 }
 
+bool TNetSocketHandle::SpliceWithin(int pipeWrite, size_t length, int timeoutMs, size_t& received) {
+    if (Handle < 0)
+        throw ENetConnClosedGracefully();
+    unsigned flags = SPLICE_F_MOVE;
+    if (timeoutMs == 0)
+        flags |= SPLICE_F_NONBLOCK;
+    else
+        SetTimeoutOption(SO_RCVTIMEO, timeoutMs < 0 ? -2 : timeoutMs, ReceiveTimeoutSet);
+    for (;;) {
+        ssize_t n = ::splice(Handle, nullptr, pipeWrite, nullptr, length, flags);
+        if (n >= 0) {
+            received = static_cast<size_t>(n);
+            return true;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return false;
+        if (errno != EINTR)
+            RaiseErrno(errno);
+    }
+}
+
 bool TNetSocketHandle::SendWithin(const void* from, size_t length, int timeoutMs, size_t& sent) {
     SetTimeoutOption(SO_SNDTIMEO, timeoutMs <= 0 ? -2 : timeoutMs, SendTimeoutSet);
     for (;;) {

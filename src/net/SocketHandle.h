@@ -36,6 +36,9 @@ public:
     // One receive that waits at most `timeoutMs` (0: not at all, -2: without limit) for the
     // first byte; false when nothing came in time.
     bool ReceiveWithin(void* into, size_t length, int timeoutMs, size_t& received);
+    // Like ReceiveWithin, but the bytes go into the pipe `pipeWrite` without being copied to
+    // us. Throws ENetSocketError EINVAL where the system cannot move a socket's bytes so.
+    bool SpliceWithin(int pipeWrite, size_t length, int timeoutMs, size_t& received);
     // One send; returns the bytes the system took.
     size_t Send(const void* from, size_t length);
     // One send that waits at most `timeoutMs` (-2 or 0: without limit) for room to send;

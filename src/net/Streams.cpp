@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace lumatrove {
 
@@ -134,6 +135,35 @@ void TNetFileStream::Write(const void* from, size_t count) {
         PendingCount += count;
     }
     Pos += static_cast<int64_t>(count);
+}
+
+void TNetFileStream::WriteFromPipe(int pipeRead, size_t count) {
+    Flush();
+    while (count > 0) {
+        loff_t at = Pos;
+        ssize_t n = ::splice(pipeRead, nullptr, Handle, &at, count, SPLICE_F_MOVE);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EINVAL) {
+            // A file the system cannot splice into: through memory, as any other write.
+            std::vector<char> bytes(count);
+            for (size_t got = 0; got < count;) {
+                ssize_t r = ::read(pipeRead, bytes.data() + got, count - got);
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0)
+                    Fail("read");
+                got += static_cast<size_t>(r);
+            }
+            WriteAt(bytes.data(), count, Pos);
+            Pos += static_cast<int64_t>(count);
+            return;
+        }
+        if (n <= 0)
+            Fail("write");
+        Pos += n;
+        count -= static_cast<size_t>(n);
+    }
 }
 
 } // namespace lumatrove

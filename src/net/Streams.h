@@ -69,6 +69,9 @@ public:
     size_t Read(void* into, size_t count) override;
     void Write(const void* from, size_t count) override;
     void Flush();
+    // Writes `count` bytes waiting in the pipe `pipeRead` at the position, without copying
+    // them through memory of ours where the system can.
+    void WriteFromPipe(int pipeRead, size_t count);
 
 private:
     void WriteAt(const char* bytes, size_t count, int64_t at);

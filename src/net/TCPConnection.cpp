@@ -37,7 +37,18 @@ void TNetTCPConnection::DestroyOwnIOHandler() {
 }
 
 bool TNetTCPConnection::IsConnected() {
-    return Handler && Handler->IsConnected();
+    if (Handler && Handler->IsConnected())
+        return true;
+    AnnounceDisconnected();
+    return false;
+}
+
+void TNetTCPConnection::AnnounceDisconnected() {
+    if (!Made)
+        return;
+    Made = false;
+    if (OnDisconnected)
+        OnDisconnected(this);
 }
 
 void TNetTCPConnection::RequireIOHandler() const {
@@ -47,13 +58,15 @@ void TNetTCPConnection::RequireIOHandler() const {
 
 void TNetTCPConnection::Disconnect(bool notifyPeer) {
     auto finish = [this] {
-        if (Handler && Handler->IsOpened()) {
+        // A handler the peer's close already shut reported "Disconnected." itself.
+        const bool open = Handler && Handler->IsOpened();
+        if (open) {
             ReportStatus(TNetStatus::hsDisconnecting);
             Handler->Close();
-            if (OnDisconnected)
-                OnDisconnected(this);
-            ReportStatus(TNetStatus::hsDisconnected);
         }
+        AnnounceDisconnected();
+        if (open)
+            ReportStatus(TNetStatus::hsDisconnected);
     };
     try {
         // Nothing is sent to say goodbye; the poll only finds out whether the peer has gone.
@@ -92,6 +105,7 @@ void TNetTCPClientCustom::Connect() {
         ReportStatus(TNetStatus::hsConnected, Host);
         if (OnConnected)
             OnConnected(this);
+        Made = true;
     } catch (...) {
         Handler->Close();
         DestroyOwnIOHandler();

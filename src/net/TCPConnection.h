@@ -23,9 +23,13 @@ public:
     // created itself is destroyed when replaced. Its work is counted by this connection.
     void SetIOHandler(TNetIOHandler* handler);
 
+    // Polls the socket without waiting. False once the peer has closed (also while its last
+    // bytes are still unread) or the socket has failed; the first time a connection that was
+    // made is found gone, OnDisconnected fires.
     bool IsConnected();
     // With `notifyPeer`, polls the connection first (this system sends no goodbye). Then,
     // when the handler is open: "Disconnecting.", close, OnDisconnected, "Disconnected.".
+    // OnDisconnected fires once per connection made, whoever found it gone.
     virtual void Disconnect(bool notifyPeer = true);
     // Throws ENetNotConnected ("Not connected.") when there is no I/O handler.
     void RequireIOHandler() const;
@@ -36,8 +40,12 @@ protected:
     bool OwnsHandler() const { return Owned != nullptr; }
     void DestroyOwnIOHandler();
 
+    // Fires OnDisconnected when a connection made by Connect has not been announced as gone.
+    void AnnounceDisconnected();
+
     TNetIOHandler* Handler = nullptr;
     TNetIOHandlerSocket* Socket = nullptr; // the same handler, when it is a socket handler
+    bool Made = false;                     // a connection was made and its end not yet announced
 
 private:
     std::unique_ptr<TNetIOHandler> Owned;

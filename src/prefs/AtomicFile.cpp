@@ -39,7 +39,8 @@ std::filesystem::path ResolveLinks(const std::filesystem::path& target) {
 
 } // namespace
 
-void ReplaceFileAtomically(const std::filesystem::path& requested, std::string_view contents) {
+void ReplaceFileAtomically(const std::filesystem::path& requested, std::string_view contents,
+                           TFileAccess access) {
     const auto target = ResolveLinks(requested);
     auto folder = target.parent_path();
     if (folder.empty())
@@ -56,7 +57,10 @@ void ReplaceFileAtomically(const std::filesystem::path& requested, std::string_v
     int err = 0;
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0) {
-        if (::fchmod(fd, old.st_mode & 07777) != 0)
+        mode_t mode = old.st_mode & 07777;
+        if (access == TFileAccess::OwnerOnly)
+            mode &= ~mode_t{077};
+        if (::fchmod(fd, mode) != 0)
             err = errno;
         else if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM)
             err = errno;

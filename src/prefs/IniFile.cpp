@@ -4,6 +4,7 @@
 #include "FileErrors.h"
 #include "net/TextLines.h"
 
+#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <system_error>
@@ -26,10 +27,15 @@ bool SameName(std::string_view a, std::string_view b) {
     return EqualsIgnoringCase(a, b);
 }
 
-// One line of the file as it stands, split into what the reader needs.
+// One line of the file as it stands, split into what the reader needs. The line's own end
+// (LF, CR LF, or nothing on a last line without one) is kept byte for byte, so that a write
+// gives back every line it did not change exactly as it was read: re-ending a line with
+// another end could change how the next read splits or names it.
 struct Line {
-    explicit Line(std::string text) : Text(std::move(text)) {}
+    explicit Line(std::string text, std::string ending = {})
+        : Text(std::move(text)), Ending(std::move(ending)) {}
     std::string Text;
+    std::string Ending;
     enum Kind { Other, Section, Key } Type = Other;
     std::string Name;  // section or key name, trimmed
     std::string Value; // key value, trimmed
@@ -37,7 +43,7 @@ struct Line {
 
 struct Document {
     std::vector<Line> Lines;
-    std::string Eol = "\n";
+    std::string Eol = "\n"; // the end of the first ended line, for lines a write adds
 };
 
 void Classify(Line& line) {
@@ -56,33 +62,27 @@ void Classify(Line& line) {
     }
 }
 
-Document Parse(const std::string& contents) {
+Document Parse(std::string_view contents) {
     Document doc;
     size_t start = 0;
     bool eolChosen = false;
     while (start < contents.size()) {
         size_t end = contents.find('\n', start);
-        size_t next = end == std::string::npos ? contents.size() : end + 1;
-        size_t stop = end == std::string::npos ? contents.size() : end;
-        if (end != std::string::npos && !eolChosen) {
-            doc.Eol = (stop > start && contents[stop - 1] == '\r') ? "\r\n" : "\n";
+        size_t next = end == std::string_view::npos ? contents.size() : end + 1;
+        size_t stop = end == std::string_view::npos ? contents.size() : end;
+        if (end != std::string_view::npos && stop > start && contents[stop - 1] == '\r')
+            --stop;
+        doc.Lines.emplace_back(std::string(contents.substr(start, stop - start)),
+                               std::string(contents.substr(stop, next - stop)));
+        if (!eolChosen && !doc.Lines.back().Ending.empty()) {
+            doc.Eol = doc.Lines.back().Ending;
             eolChosen = true;
         }
-        if (stop > start && contents[stop - 1] == '\r' && end != std::string::npos)
-            --stop;
-        doc.Lines.push_back(Line{contents.substr(start, stop - start)});
         start = next;
     }
     for (auto& line : doc.Lines)
         Classify(line);
     return doc;
-}
-
-std::optional<Document> Load(const std::filesystem::path& file) {
-    std::string contents;
-    if (!ReadWholeFile(file, contents))
-        return std::nullopt;
-    return Parse(contents);
 }
 
 // Index range [first, last) of the key lines of the first section with this name.
@@ -113,16 +113,10 @@ std::optional<size_t> FindKey(const Document& doc, const SectionRange& range,
 
 std::optional<std::string> Lookup(const std::filesystem::path& file, std::string_view section,
                                   std::string_view key) {
-    auto doc = Load(file);
-    if (!doc)
+    std::string contents;
+    if (!ReadWholeFile(file, contents))
         return std::nullopt;
-    auto range = FindSection(*doc, section);
-    if (!range)
-        return std::nullopt;
-    auto index = FindKey(*doc, *range, key);
-    if (!index)
-        return std::nullopt;
-    return std::move(doc->Lines[*index].Value);
+    return FindIniValue(contents, section, key);
 }
 
 // A value lives on one line: a line break inside it would end the line early and could make
@@ -136,6 +130,54 @@ std::string OneLine(std::string_view value) {
 }
 
 } // namespace
+
+std::optional<std::string> FindIniValue(std::string_view contents, std::string_view section,
+                                        std::string_view key) {
+    Document doc = Parse(contents);
+    auto range = FindSection(doc, section);
+    if (!range)
+        return std::nullopt;
+    auto index = FindKey(doc, *range, key);
+    if (!index)
+        return std::nullopt;
+    return std::move(doc.Lines[*index].Value);
+}
+
+std::string SetIniValue(std::string_view contents, std::string_view section, std::string_view key,
+                        std::string_view value) {
+    Document doc = Parse(contents);
+    std::string keyLine = std::string(key) + "=" + OneLine(value);
+    // A line added after the last one needs the last one ended first. A last line that ends
+    // in CR gets CR LF, so that the CR stays part of its text.
+    auto insert = [&doc](size_t at, std::string text) {
+        if (at > 0 && doc.Lines[at - 1].Ending.empty()) {
+            Line& last = doc.Lines[at - 1];
+            last.Ending = !last.Text.empty() && last.Text.back() == '\r' ? "\r\n" : doc.Eol;
+        }
+        doc.Lines.insert(doc.Lines.begin() + static_cast<std::ptrdiff_t>(at),
+                         Line{std::move(text), doc.Eol});
+    };
+    auto range = FindSection(doc, section);
+    if (!range) {
+        insert(doc.Lines.size(), "[" + std::string(section) + "]");
+        insert(doc.Lines.size(), keyLine);
+    } else if (auto index = FindKey(doc, *range, key)) {
+        doc.Lines[*index].Text = keyLine;
+    } else {
+        // A new key goes after the section's last non-blank line, so blank lines that
+        // separate it from the next section stay where they are.
+        size_t at = range->End;
+        while (at > range->Header + 1 && Trim(doc.Lines[at - 1].Text).empty())
+            --at;
+        insert(at, keyLine);
+    }
+
+    std::string out;
+    out.reserve(contents.size() + keyLine.size() + section.size() + 8);
+    for (const auto& line : doc.Lines)
+        out.append(line.Text).append(line.Ending);
+    return out;
+}
 
 bool ParseIniInteger(std::string_view text, int32_t& value) {
     bool negative = false;
@@ -199,34 +241,25 @@ bool TIniFile::KeyExists(std::string_view section, std::string_view key) const {
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    Document doc;
+    Write(section, key, value, false);
+}
+
+void TIniFile::WritePrivateString(std::string_view section, std::string_view key,
+                                  std::string_view value) {
+    Write(section, key, value, !value.empty());
+}
+
+void TIniFile::Write(std::string_view section, std::string_view key, std::string_view value,
+                     bool ownerOnly) {
     std::string contents;
-    if (ReadWholeFile(File, contents))
-        doc = Parse(contents);
-    else if (errno != ENOENT)
-        throw EIniWriteError(File);
-
-    std::string keyLine = std::string(key) + "=" + OneLine(value);
-    auto range = FindSection(doc, section);
-    if (!range) {
-        doc.Lines.push_back(Line{"[" + std::string(section) + "]"});
-        doc.Lines.push_back(Line{keyLine});
-    } else if (auto index = FindKey(doc, *range, key)) {
-        doc.Lines[*index].Text = keyLine;
-    } else {
-        // A new key goes after the section's last non-blank line, so blank lines that
-        // separate it from the next section stay where they are.
-        size_t at = range->End;
-        while (at > range->Header + 1 && Trim(doc.Lines[at - 1].Text).empty())
-            --at;
-        doc.Lines.insert(doc.Lines.begin() + static_cast<std::ptrdiff_t>(at), Line{keyLine});
+    if (!ReadWholeFile(File, contents)) {
+        if (errno != ENOENT)
+            throw EIniWriteError(File);
+        contents.clear();
     }
-
-    std::string out;
-    for (const auto& line : doc.Lines)
-        out += line.Text + doc.Eol;
     try {
-        ReplaceFileAtomically(File, out);
+        ReplaceFileAtomically(File, SetIniValue(contents, section, key, value),
+                              ownerOnly ? TFileAccess::OwnerOnly : TFileAccess::Keep);
     } catch (const std::system_error&) {
         throw EIniWriteError(File);
     }

@@ -27,7 +27,10 @@ bool TSettings::ReadBool(const TSettingKey& key, TSettingsReader reader) const {
 }
 
 void TSettings::WriteString(const TSettingKey& key, std::string_view value) {
-    Ini.WriteString(key.Section, key.Name, value);
+    if (key.Private)
+        Ini.WritePrivateString(key.Section, key.Name, value);
+    else
+        Ini.WriteString(key.Section, key.Name, value);
 }
 
 void TSettings::WriteInteger(const TSettingKey& key, int32_t value) {

@@ -30,6 +30,7 @@ struct TSettingKey {
     TReaderDefault Other{TSettingsReader::MainWindow, {}};
     bool HasOther = false;
     bool EmptyGivesDefault = false; // a present but empty value reads as the default too
+    bool Private = false;           // a password: the file is kept from other users' eyes
 
     constexpr std::string_view DefaultFor(TSettingsReader reader) const {
         return (HasOther && Other.Reader == reader) ? Other.Value : Default;
@@ -43,7 +44,8 @@ using R = TSettingsReader;
 inline constexpr TSettingKey FtpServer   {"Setup", "FTP Server",   String,  ""};
 inline constexpr TSettingKey Port        {"Setup", "Port",         String,  "21", {}, false, true};
 inline constexpr TSettingKey User        {"Setup", "User",         String,  ""};
-inline constexpr TSettingKey Password    {"Setup", "Password",     String,  ""};
+inline constexpr TSettingKey Password    {"Setup", "Password",     String,  "", {}, false, false,
+                                          true};
 inline constexpr TSettingKey LWidth      {"Setup", "LWidth",       Integer, "350"};
 inline constexpr TSettingKey Position    {"Setup", "Position",     Integer, "100"};
 inline constexpr TSettingKey Height      {"Setup", "Height",       Integer, "540"};
@@ -64,7 +66,8 @@ inline constexpr TSettingKey ProxyType         {"Proxies", "Proxy Type",        
 inline constexpr TSettingKey ProxyHost         {"Proxies", "Host",               String,  ""};
 inline constexpr TSettingKey ProxyPort         {"Proxies", "Port",               String,  ""};
 inline constexpr TSettingKey ProxyUsername     {"Proxies", "Username",           String,  ""};
-inline constexpr TSettingKey ProxyPassword     {"Proxies", "Password",           String,  ""};
+inline constexpr TSettingKey ProxyPassword     {"Proxies", "Password",           String,  "",
+                                                {}, false, false, true};
 
 // Until the Preferences window has written it once, the dialog shows overwrite ticked while
 // the transfer worker treats it as off.

@@ -47,7 +47,7 @@ void CheckFits(const std::vector<QueueEntry>& list) {
 
 class RecordReader {
 public:
-    explicit RecordReader(std::ifstream& in) : In(in) {}
+    explicit RecordReader(std::istream& in) : In(in) {}
 
     bool U16(size_t& value) {
         unsigned char b[2];
@@ -77,7 +77,7 @@ public:
     }
 
 private:
-    std::ifstream& In;
+    std::istream& In;
 };
 
 bool ReadRecord(RecordReader& reader, QueueEntry& entry) {
@@ -93,7 +93,7 @@ bool ReadRecord(RecordReader& reader, QueueEntry& entry) {
 
 } // namespace
 
-void SaveQueue(const std::vector<QueueEntry>& list, const std::filesystem::path& file) {
+std::string QueueFileBytes(const std::vector<QueueEntry>& list) {
     CheckFits(list);
     std::string out(Magic, sizeof Magic);
     PutU16(out, list.size());
@@ -104,6 +104,11 @@ void SaveQueue(const std::vector<QueueEntry>& list, const std::filesystem::path&
         for (const auto& text : entry.SubItems)
             PutText(out, text);
     }
+    return out;
+}
+
+void SaveQueue(const std::vector<QueueEntry>& list, const std::filesystem::path& file) {
+    const std::string out = QueueFileBytes(list);
     try {
         ReplaceFileAtomically(file, out);
     } catch (const std::system_error& e) {
@@ -120,6 +125,10 @@ void LoadQueue(std::vector<QueueEntry>& list, const std::filesystem::path& file)
     if (!in)
         throw EFOpenError(file, errno != 0 ? errno : EACCES);
 
+    ReadQueue(list, in);
+}
+
+void ReadQueue(std::vector<QueueEntry>& list, std::istream& in) {
     RecordReader reader(in);
     char magic[3];
     if (!reader.Bytes(magic, 3) || std::string_view(magic, 3) != std::string_view(Magic, 3))

@@ -7,6 +7,8 @@
 #include "prefs/FileErrors.h"
 
 #include <filesystem>
+#include <istream>
+#include <string>
 #include <vector>
 
 namespace lumatrove {
@@ -26,9 +28,14 @@ public:
 // anything) or EFCreateError ("Cannot create file "%s". %s"); the old file then stays.
 void SaveQueue(const std::vector<QueueEntry>& list, const std::filesystem::path& file);
 
+// The file's bytes for the rows. Throws EQueueTooLarge.
+std::string QueueFileBytes(const std::vector<QueueEntry>& list);
+
 // Replaces the rows with the file's records. A missing file or one without the magic leaves
 // the list as it was. A file cut short keeps the records that were read whole. Throws
 // EFOpenError when the file exists but cannot be opened.
 void LoadQueue(std::vector<QueueEntry>& list, const std::filesystem::path& file);
+// LoadQueue's reading, from bytes already opened.
+void ReadQueue(std::vector<QueueEntry>& list, std::istream& in);
 
 } // namespace lumatrove

@@ -108,7 +108,7 @@ void TSiteStore::Write(const SiteProfile& profile) const {
         if (!key.Field)
             ini.WriteString(Section, key.Name, profile.Anonymous ? "1" : "0");
         else if (key.Field == &SiteProfile::Password)
-            ini.WriteString(Section, key.Name, ScrambleText(profile.Password, PasswordKey));
+            ini.WritePrivateString(Section, key.Name, ScrambleText(profile.Password, PasswordKey));
         else
             ini.WriteString(Section, key.Name, profile.*key.Field);
     }

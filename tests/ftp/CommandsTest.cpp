@@ -1,11 +1,16 @@
 #include "ScriptedSession.h"
 #include "ftp/Errors.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace lumatrove;
 using lumatrove::test::Lines;
 using lumatrove::test::ScriptedSession;
+using lumatrove::test::WriteBytes;
 
 TEST(Commands, CurrentFolderFromThePwdReply) {
     const std::pair<const char*, const char*> cases[] = {
@@ -134,18 +139,57 @@ TEST(Commands, BeforeAnyConnection) {
 }
 
 TEST(Commands, LineBreaksAndNulNeverReachTheWire) {
-    ScriptedSession s;
-    s.Login();
-    s.AfterLogin();
-    s.Peer.Expect("NOOP", "200 ok");
-    s.OpenLoggedIn();
     const std::string hostile[] = {"a\r\nDELE b", "a\nDELE b", "a\rb", std::string("a\0b", 3)};
-    for (const auto& name : hostile) {
-        EXPECT_THROW(s.Ftp.ChangeRemoteDir(name), ENetUnsafeCommand);
-        EXPECT_THROW(s.Ftp.SendRawCommand(name), ENetUnsafeCommand);
+    test::TempFolder dir;
+    WriteBytes(dir / "plain", "data");
+    // Every command that carries a name, the transfer commands included.
+    const std::pair<const char*, std::function<void(TNetFTP&, const std::string&)>> commands[] = {
+        {"RNTO", [](TNetFTP& f, const std::string& n) { f.RenameRemote("a", n); }},
+        {"RNFR", [](TNetFTP& f, const std::string& n) { f.RenameRemote(n, "b"); }},
+        {"CWD", [](TNetFTP& f, const std::string& n) { f.ChangeRemoteDir(n); }},
+        {"MKD", [](TNetFTP& f, const std::string& n) { f.MakeRemoteDir(n); }},
+        {"RMD", [](TNetFTP& f, const std::string& n) { f.RemoveRemoteDir(n); }},
+        {"DELE", [](TNetFTP& f, const std::string& n) { f.DeleteRemoteFile(n); }},
+        {"SIZE", [](TNetFTP& f, const std::string& n) { f.GetRemoteSize(n); }},
+        {"MDTM", [](TNetFTP& f, const std::string& n) { f.GetRemoteModTime(n, false); }},
+        {"raw", [](TNetFTP& f, const std::string& n) { f.SendRawCommand(n); }},
+        {"RETR",
+         [&](TNetFTP& f, const std::string& n) { f.Download(n, dir / "got", true, false); }},
+        {"STOR", [&](TNetFTP& f, const std::string& n) { f.Upload(dir / "plain", n); }},
+        {"STOR local name",
+         [&](TNetFTP& f, const std::string& n) {
+             WriteBytes(dir / n, "evil");
+             f.Upload(dir / n);
+         }},
+        {"APPE", [&](TNetFTP& f, const std::string& n) { f.Upload(dir / "plain", n, true); }},
+        {"NLST", [](TNetFTP& f, const std::string& n) { f.ListDirectory(nullptr, n); }},
+    };
+    for (bool passive : {true, false}) {
+        ScriptedSession s;
+        s.Ftp.Passive = passive;
+        s.Login();
+        s.AfterLogin();
+        for (size_t i = 0; i < std::size(hostile); ++i)
+            s.Peer.Expect("RNFR a", "350 ready"); // RNTO is the one that carries the name
+        s.Peer.Expect("NOOP", "200 ok");
+        s.OpenLoggedIn();
+        for (const auto& name : hostile) {
+            if (name.find('\0') != std::string::npos) // no file name holds a NUL
+                continue;
+            for (const auto& [command, call] : commands)
+                EXPECT_THROW(call(s.Ftp, name), ENetUnsafeCommand) << command << " " << passive;
+        }
+        for (const auto& [command, call] : commands) {
+            if (std::string(command) != "STOR local name") {
+                EXPECT_THROW(call(s.Ftp, hostile[3]), ENetUnsafeCommand) << command;
+            }
+        }
+        EXPECT_EQ(s.Ftp.SendNoop(), 200);
+        EXPECT_TRUE(s.Ftp.IsConnected());
+        EXPECT_EQ(s.ReceivedAfterLogin(), (Lines{"RNFR a", "RNFR a", "RNFR a", "RNFR a", "NOOP"}))
+            << passive;
+        EXPECT_FALSE(std::filesystem::exists(dir / "got")) << "no local file for a refused RETR";
     }
-    EXPECT_EQ(s.Ftp.SendNoop(), 200);
-    EXPECT_EQ(s.ReceivedAfterLogin(), Lines{"NOOP"});
 }
 
 TEST(Commands, MultiLineRepliesAreReadWhole) {

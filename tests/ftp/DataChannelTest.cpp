@@ -1,9 +1,12 @@
 #include "ScriptedSession.h"
 #include "ftp/Errors.h"
+#include "net/FileErrors.h"
 #include "support/LoopbackServer.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <system_error>
 
 using namespace lumatrove;
 using lumatrove::test::Lines;
@@ -126,23 +129,47 @@ TEST(DataChannel, AbortedTransferReadsOneMoreReply) {
         .Send("226 Closing");
     s.OpenLoggedIn();
     s.Ftp.Download("a", s.Dir / "a", false, false);
-    EXPECT_EQ(s.Events.back(), "Transfer aborted");
-    EXPECT_EQ(s.Events[s.Events.size() - 2], "Transfer complete");
+    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "read begin 0", "read 4", "read end",
+                               "Transfer aborted"}))
+        << "an aborted transfer is not complete";
 }
 
-TEST(DataChannel, FailuresStillReportTransferComplete) {
+TEST(DataChannel, AFailedTransferEndsWithItsFailureAlone) {
     DataSession s(true);
     s.Peer.Expect("PASV", "425 Can't open data connection.")
+        .ExpectPasv()
+        .Expect("RETR a", "150 Opening")
+        .DataSend(std::string(100000, 'd'))
+        .Send("426 Failure writing network stream.")
         .ExpectPasv()
         .Expect("RETR a", "150 Opening")
         .DataSend(std::string(1000, 'x'))
         .Close();
     s.OpenLoggedIn();
     EXPECT_THROW(s.Ftp.Download("a", s.Dir / "a", true, false), ENetReplyRFCError);
-    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "Transfer complete"}));
+    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer"}));
+
+    // The local disk is full: the work end says the work failed, and nothing says complete.
+    class TFullDisk : public TNetMemoryStream {
+        void Write(const void*, size_t) override {
+            throw std::system_error(ENOSPC, std::generic_category(), "write");
+        }
+    } full;
+    s.Events.clear();
+    s.Ftp.PendingReplyTimeout = 30000;
+    s.Ftp.OnWork = nullptr;
+    s.Ftp.OnWorkEnd = [&](TNetComponent* sender, TWorkMode mode) {
+        s.Events.push_back(sender->WorkInfo(mode).Completed ? "work completed" : "work failed");
+    };
+    EXPECT_THROW(s.Ftp.ReceiveOverData("RETR a", full, false), std::system_error);
+    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "read begin 0", "work failed"}));
+
     // The server closes everything half-way: what arrived stays, the failure reaches us.
+    s.Events.clear();
     EXPECT_THROW(s.Ftp.Download("a", s.Dir / "a", true, false), ENetConnClosedGracefully);
     EXPECT_EQ(ReadBytes(s.Dir / "a"), std::string(1000, 'x'));
+    EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "read begin 0", "work completed",
+                               "Disconnected.", "OnDisconnected"}));
 }
 
 TEST(DataChannel, PassiveReplies) {
@@ -158,6 +185,34 @@ TEST(DataChannel, PassiveReplies) {
         EXPECT_EQ(std::string(e.what()), "'x' is not a valid integer value");
     }
     EXPECT_EQ(TNetFTP::PortCommand("10.0.0.7", 2000), "PORT 10,0,0,7,7,208");
+}
+
+TEST(DataChannel, HostilePassiveFields) {
+    const std::pair<const char*, int> accepted[] = {
+        {"(1,2,3,4,0,1)", 1},
+        {"(1,2,3,4,255,255)", 65535},
+        {"(1,2,3,4, 19, 137 )", 5001},
+    };
+    for (const auto& [text, port] : accepted)
+        EXPECT_EQ(TNetFTP::ParsePassiveReply(text).second, port) << text;
+    // Each port field is a byte, and the port is not 0; nothing can overflow on the way.
+    const std::pair<const char*, const char*> refused[] = {
+        {"(127,0,0,1,0,0)", "'0,0' is not a valid port number"},
+        {"(1,2,3,4,-1,5)", "'-1' is not a valid integer value"},
+        {"(1,2,3,4,256,0)", "'256' is not a valid integer value"},
+        {"(1,2,3,4,4,300)", "'300' is not a valid integer value"},
+        {"(1,2,3,4,2147483647,2147483647)", "'2147483647' is not a valid integer value"},
+        {"(1,2,3,4,99999999999999999999,1)", "'99999999999999999999' is not a valid integer value"},
+        {"(1,2,3,4,5)", "'' is not a valid integer value"},
+    };
+    for (const auto& [text, message] : refused) {
+        try {
+            TNetFTP::ParsePassiveReply(text);
+            ADD_FAILURE() << text;
+        } catch (const EConvertError& e) {
+            EXPECT_STREQ(e.what(), message) << text;
+        }
+    }
 }
 
 TEST(DataChannel, PassiveConnectionGoesToTheControlPeer) {
@@ -347,4 +402,60 @@ TEST(DataChannel, RestartOffsetsAndCountsAreSixtyFourBit) {
     s.Ftp.ReceiveOverData("RETR big", far, true);
     s.Check();
     EXPECT_EQ(far.Position(), (int64_t(5) << 30) + 4);
+}
+
+TEST(DataChannel, AFailedDownloadRemovesOnlyTheEmptyFileItCreated) {
+    struct {
+        const char* Name;
+        const char* Before; // the local file's bytes, or null when there is none
+        bool Overwrite, Resume;
+        bool Probe; // the restart probe goes over the wire first
+        const char* Rest;
+        const char* After; // the local file afterwards, or null when it is gone
+    } const cases[] = {
+        {"new file", nullptr, false, false, false, nullptr, nullptr},
+        {"new file, resume on", nullptr, false, true, true, "REST 0", nullptr},
+        {"existing file resumed", "old", false, true, true, "REST 3", "old"},
+        {"existing file overwritten", "old", true, false, false, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        DataSession s(true);
+        if (c.Probe)
+            s.Peer.Expect("REST 1", "350 ok").Expect("REST 0", "350 ok");
+        s.Peer.ExpectPasv();
+        if (c.Rest)
+            s.Peer.Expect(c.Rest, "350 ok");
+        s.Peer.Expect("RETR folder", "550 Not a plain file.");
+        s.OpenLoggedIn();
+        const auto file = s.Dir / "folder";
+        if (c.Before)
+            WriteBytes(file, c.Before);
+        EXPECT_THROW(s.Ftp.Download("folder", file, c.Overwrite, c.Resume), ENetReplyRFCError)
+            << c.Name;
+        s.Check();
+        if (c.After) {
+            EXPECT_EQ(ReadBytes(file), c.After) << c.Name;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file))) << c.Name;
+        }
+    }
+}
+
+TEST(DataChannel, AResumedDownloadNeverWritesThroughALink) {
+    DataSession s(true);
+    // What the server would do if the link were followed: append to its target.
+    s.Peer.Expect("REST 1", "350 ok")
+        .Expect("REST 0", "350 ok")
+        .ExpectPasv()
+        .Expect("REST 4", "350 ok")
+        .Expect("RETR a", "150 Opening")
+        .DataSend("more")
+        .Send("226 Done");
+    s.OpenLoggedIn();
+    WriteBytes(s.Dir / "target", "keep");
+    std::filesystem::create_symlink(s.Dir / "target", s.Dir / "a");
+    EXPECT_THROW(s.Ftp.Download("a", s.Dir / "a", false, true), EFOpenError);
+    EXPECT_EQ(ReadBytes(s.Dir / "target"), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(s.Dir / "a"));
+    EXPECT_EQ(s.ReceivedAfterLogin(), (Lines{"REST 1", "REST 0"}));
 }

@@ -69,3 +69,11 @@ TEST(DateTime, LocalOffsetFollowsTheZoneRules) {
         unsetenv("TZ");
     tzset();
 }
+
+TEST(DateTime, ZoneOffsetsBeyondADayFailWithoutOverflow) {
+    EXPECT_NEAR(MinutesToTimeDifference(-300, false), 5.0 / 24, 1e-12);
+    EXPECT_NEAR(MinutesToTimeDifference(120, true), -2.0 / 24, 1e-12);
+    // The smallest integer has no positive counterpart of its own size.
+    for (int minutes : {1440, -1440, 2147483647, -2147483647 - 1})
+        EXPECT_THROW(MinutesToTimeDifference(minutes, minutes > 0), EConvertError) << minutes;
+}

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 using namespace lumatrove;
 using lumatrove::test::Lines;
 using lumatrove::test::ScriptedSession;
@@ -214,23 +218,62 @@ TEST(Login, RefusedGreetingOrLoginClosesTheConnection) {
     }
 }
 
-TEST(Login, AGreetingOf421FromAServerThatHasGoneFiresNoOnDisconnected) {
-    ScriptedSession s;
-    s.Peer.Send("421 too many users").Close();
-    s.Ftp.OnStatus = [&](TNetComponent*, TNetStatus, const std::string& text) {
-        s.Events.push_back(text);
-        if (text == "Connected.")
-            s.Peer.WaitClosed(); // the server has closed before the greeting is read
+TEST(Login, AGreetingThatEndsTheConnectionLeavesTheSessionFreeToConnectAgain) {
+    std::string endless = "220-welcome\r\n";
+    for (int i = 0; i < 10001; ++i)
+        endless += "220-more\r\n";
+    struct {
+        const char* Name;
+        std::function<void(test::ScriptedFtpPeer&)> Script;
+        bool WaitForClose; // the server has closed before the greeting is read
+    } const cases[] = {
+        {"421 then close", [](test::ScriptedFtpPeer& p) { p.Send("421 too many users").Close(); },
+         true},
+        {"421, close seen late",
+         [](test::ScriptedFtpPeer& p) { p.Send("421 too many users").Close(); }, false},
+        {"line too long",
+         [](test::ScriptedFtpPeer& p) { p.SendRaw(std::string(20000, 'x') + "\r\n").Stall(); },
+         false},
+        {"endless greeting", [&](test::ScriptedFtpPeer& p) { p.SendRaw(endless).Stall(); }, false},
     };
-    try {
-        s.Open();
-        FAIL() << "expected a failure";
-    } catch (const ENetReplyRFCError& e) {
-        EXPECT_EQ(e.ReplyCode(), 421);
-        EXPECT_EQ(std::string(e.what()), "too many users\r\n");
+    for (const auto& c : cases) {
+        ScriptedSession s;
+        c.Script(s.Peer);
+        s.Ftp.OnStatus = [&](TNetComponent*, TNetStatus, const std::string& text) {
+            s.Events.push_back(text);
+            if (text == "Connected." && c.WaitForClose)
+                s.Peer.WaitClosed();
+        };
+        EXPECT_THROW(s.Open(), ENetException) << c.Name;
+        EXPECT_FALSE(s.Ftp.IsConnected()) << c.Name;
+        EXPECT_EQ(s.Disconnects, 1) << c.Name;
+
+        // The user can connect again at once.
+        test::ScriptedFtpPeer second;
+        second.Send("220 again")
+            .Expect("USER bob", "331 pw")
+            .Expect("PASS secret", "230 in")
+            .Expect("FEAT", "500 no")
+            .Expect("TYPE I", "200 ok")
+            .Expect("SYST", "215 UNIX");
+        second.Start();
+        EXPECT_NO_THROW(s.Ftp.OpenSession("127.0.0.1", second.Port())) << c.Name;
+        EXPECT_TRUE(s.Ftp.IsConnected()) << c.Name;
     }
-    EXPECT_EQ(s.Events, (Lines{"Connecting to 127.0.0.1.", "Connected.", "Disconnected."}));
-    EXPECT_EQ(s.Disconnects, 0);
+}
+
+TEST(Login, AServerThatSays421AndClosesWhileIdleEndsTheSessionOnce) {
+    ScriptedSession s;
+    s.Login();
+    s.AfterLogin().Send("421 Timeout - try typing a little faster next time").Close();
+    s.OpenLoggedIn();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (s.Ftp.IsConnected() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_FALSE(s.Ftp.IsConnected());
+    EXPECT_EQ(s.Disconnects, 1);
+    EXPECT_THROW(s.Ftp.SendNoop(), ENetException);
+    EXPECT_EQ(s.Disconnects, 1);
 }
 
 TEST(Login, PasswordAndTypeRefusals) {

@@ -97,3 +97,15 @@ TEST(Otp, SeedCaseLineEndsAndBadSequence) {
     EXPECT_THROW(TNetOTPCalculator::OtpResponse("otp-md2 1 seed", "x"),
                  ENetFTPUnknownOTPMethodException);
 }
+
+TEST(Otp, ASequenceAboveTheBoundIsRefusedBeforeHashing) {
+    EXPECT_EQ(TNetOTPCalculator::OtpResponse("otp-md5 9999 ke1234", "pass").size() > 0, true);
+    for (const char* challenge : {"otp-md5 10000 ke1234", "otp-sha1 12000 ke1234"}) {
+        try {
+            TNetOTPCalculator::OtpResponse(challenge, "pass");
+            ADD_FAILURE() << challenge;
+        } catch (const ENetFTPOTPSequenceTooLarge& e) {
+            EXPECT_NE(std::string(e.what()).find("more than 9999 are refused"), std::string::npos);
+        }
+    }
+}

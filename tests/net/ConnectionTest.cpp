@@ -92,16 +92,39 @@ TEST(Connection, PeerCloseIsFoundByIsConnectedAndTheHandlerIsReused) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (client.Connection.IsConnected() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    EXPECT_EQ(client.Events.Lines, Lines{"Disconnected."}) << "no OnDisconnected";
+    // The connection's owner learns of the end once, whoever found it.
+    EXPECT_EQ(client.Events.Lines, (Lines{"Disconnected.", "OnDisconnected"}));
     client.Connection.Disconnect();
-    EXPECT_EQ(client.Events.Lines, Lines{"Disconnected."}) << "a later Disconnect says nothing";
+    EXPECT_FALSE(client.Connection.IsConnected());
+    EXPECT_EQ(client.Events.Lines, (Lines{"Disconnected.", "OnDisconnected"}))
+        << "a later Disconnect says nothing";
 
     HeldServer second;
     client.Connection.Port = second.Server.Port();
     client.Connection.Connect();
     EXPECT_EQ(client.Connection.IOHandler(), handler);
     EXPECT_TRUE(client.Connection.IsConnected());
-    EXPECT_EQ(client.Disconnects, 0);
+    EXPECT_EQ(client.Disconnects, 1);
+}
+
+TEST(Connection, UnreadBytesFromAPeerThatHasGoneDoNotKeepItConnected) {
+    // The server's last words arrive and it closes; nobody reads them.
+    HeldServer server;
+    Client client("127.0.0.1", server.Server.Port());
+    client.Connection.Connect();
+    test::LoopbackServer goodbye([](int fd) { test::SendAll(fd, "421 bye\r\n"); });
+    client.Connection.Port = goodbye.Port();
+    client.Connection.Disconnect();
+    client.Connection.Connect();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client.Connection.IsConnected() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_FALSE(client.Connection.IsConnected());
+    EXPECT_GT(client.Connection.IOHandler()->InputBuffer()->Size(), 0u) << "still unread";
+    EXPECT_EQ(client.Disconnects, 2);
+    HeldServer again;
+    client.Connection.Port = again.Server.Port();
+    EXPECT_NO_THROW(client.Connection.Connect()) << "a new connection at once";
 }
 
 TEST(Connection, RefusalIsReportedAtOnceAndLeavesNoHandler) {

@@ -2,11 +2,14 @@
 #include "net/Errors.h"
 #include "net/Streams.h"
 #include "net/TCPConnection.h"
+#include "support/FileSizeLimit.h"
 #include "support/LoopbackServer.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 using namespace lumatrove;
@@ -117,6 +120,59 @@ TEST(ReadStream, EmptyDownloadAndEarlyCloseOfACountedRead) {
     EXPECT_EQ(part.Data(), std::string(100, 'z')) << "cut to what arrived";
     EXPECT_EQ(early.Events.Lines.front(), "read begin 1000");
     EXPECT_EQ(early.Events.Lines.back(), "read end");
+}
+
+// A file takes a download straight from the socket; what arrived with an earlier line goes in
+// first, a resumed file grows behind its old bytes, and work comes in pieces of at most 32 KiB.
+TEST(ReadStream, IntoAFile) {
+    std::string data(200000, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 13 + i / 256);
+    struct Case {
+        const char* Name;
+        std::string Before; // already in the file, the position at its end
+        int64_t Count;      // -1: until the peer closes
+    };
+    for (const Case& c : {Case{"new file", "", -1}, Case{"resumed", "old bytes", -1},
+                          Case{"counted", "", 150000}}) {
+        SCOPED_TRACE(c.Name);
+        test::TempFolder folder;
+        test::WriteBytes(folder / "f", c.Before);
+        Session s([&](int fd) {
+            SendAll(fd, "150 here\r\n" + data.substr(0, 5000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            SendAll(fd, data.substr(5000));
+        });
+        EXPECT_EQ(s.IO().ReadLn(), "150 here");
+        {
+            TNetFileStream file(folder / "f", TNetFileStream::TMode::OpenReadWrite);
+            file.Seek(file.Size());
+            s.IO().ReadStream(file, c.Count, c.Count < 0);
+        }
+        const auto expected = c.Before + data.substr(0, c.Count < 0 ? data.size() : c.Count);
+        EXPECT_TRUE(test::ReadBytes(folder / "f") == expected);
+        const auto& lines = s.Events.Lines;
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[lines.size() - 2],
+                  "read " + std::to_string(expected.size() - c.Before.size()));
+        int64_t previous = 0;
+        for (size_t i = 1; i + 1 < lines.size(); ++i) {
+            int64_t total = std::stoll(lines[i].substr(5));
+            EXPECT_GT(total, previous);
+            EXPECT_LE(total - previous, 32768);
+            previous = total;
+        }
+    }
+}
+
+TEST(ReadStream, IntoAFileThatCannotGrow) {
+    test::TempFolder folder;
+    Session s(SendThenHold(std::string(300000, 'x')));
+    TNetFileStream file(folder / "f", TNetFileStream::TMode::Create);
+    test::FileSizeLimit limit(100000);
+    EXPECT_THROW(s.IO().ReadStream(file, -1, true), std::system_error);
+    EXPECT_EQ(s.Events.Lines.back(), "read end");
+    EXPECT_LE(std::filesystem::file_size(folder / "f"), 100000u);
 }
 
 TEST(WriteStream, ReportsWriteWorkButLinesDoNot) {

@@ -133,6 +133,43 @@ TEST(IniWrite, KeepsEveryOtherLineInPlace) {
                                "[Other]\r\nA=x\r\n[New]\r\nFlag=1\r\n");
 }
 
+// Whatever the file holds, the next read returns what was written, and every byte the write
+// did not change stays as it was: line ends of every kind, stray CRs, a last line without an
+// end (which gets one only when a line is added after it).
+TEST(IniWrite, WhatIsWrittenIsReadBackAndEveryOtherByteStays) {
+    struct {
+        const char* Name;
+        std::string Before;
+        std::string After; // after WriteString("Setup", "User", "new")
+    } const cases[] = {
+        {"a section name ending in CR is another section", "\n[Setup\r\r\nUser=old\n",
+         "\n[Setup\r\r\nUser=old\n[Setup]\nUser=new\n"},
+        {"mixed line ends stay as they are", "[Setup]\nA=1\r\nUser=old\n\r\n[Other]\r\nB=2",
+         "[Setup]\nA=1\r\nUser=new\n\r\n[Other]\r\nB=2"},
+        {"a last line without an end is ended before a new line", "[Setup]\r\nA=1",
+         "[Setup]\r\nA=1\r\nUser=new\r\n"},
+        {"a new section after a last line without an end", "[Other]\nB=2",
+         "[Other]\nB=2\n[Setup]\nUser=new\n"},
+        {"a last line ending in CR keeps its CR", "[Other]\nB=2\r",
+         "[Other]\nB=2\r\r\n[Setup]\nUser=new\n"},
+        {"a replaced last line keeps having no end", "[Setup]\nUser=old\r", "[Setup]\nUser=new"},
+        {"a lone CR does not end a line", "[Setup]\rUser=old\n", "[Setup]\rUser=old\nUser=new\n"},
+        {"a value ending in CR before CR LF", "[Setup]\r\nUser=old\r\r\nA=1\r\n",
+         "[Setup]\r\nUser=new\r\nA=1\r\n"},
+    };
+    TempFolder dir;
+    auto file = dir / "a.ini";
+    for (const auto& c : cases) {
+        WriteBytes(file, c.Before);
+        TIniFile ini(file);
+        const std::string otherBefore = ini.ReadString("Other", "B", "<none>");
+        ini.WriteString("Setup", "User", "new");
+        EXPECT_EQ(ini.ReadString("Setup", "User", "<none>"), "new") << c.Name;
+        EXPECT_EQ(ini.ReadString("Other", "B", "<none>"), otherBefore) << c.Name;
+        EXPECT_EQ(ReadBytes(file), c.After) << c.Name;
+    }
+}
+
 TEST(IniWrite, CreatesTheFileOwnerOnlyAndKeepsAnExistingFilesMode) {
     TempFolder dir;
     TIniFile fresh(dir / "new.ini");
@@ -145,6 +182,31 @@ TEST(IniWrite, CreatesTheFileOwnerOnlyAndKeepsAnExistingFilesMode) {
     TIniFile shared(dir / "shared.ini");
     shared.WriteString("Setup", "User", "bob");
     EXPECT_EQ(test::FileMode(dir / "shared.ini"), 0644u);
+}
+
+// A password written into a file that others may read takes their access away; the owner's
+// own permissions stay. An empty password and other values change nothing.
+TEST(IniWrite, APasswordMakesTheFileReadableByItsOwnerOnly) {
+    struct {
+        unsigned Before;
+        const char* Password;
+        unsigned After;
+    } const cases[] = {
+        {0644, "secret", 0600}, {0666, "secret", 0600}, {0640, "secret", 0600},
+        {0755, "secret", 0700}, {0600, "secret", 0600}, {0644, "", 0644},
+    };
+    TempFolder dir;
+    auto file = dir / "a.ini";
+    for (const auto& c : cases) {
+        WriteBytes(file, "[Setup]\nUser=bob\n");
+        std::filesystem::permissions(file, std::filesystem::perms(c.Before));
+        TIniFile ini(file);
+        ini.WriteString("Setup", "User", "alice");
+        EXPECT_EQ(test::FileMode(file), c.Before) << "no password: the mode stays";
+        ini.WritePrivateString("Setup", "Password", c.Password);
+        EXPECT_EQ(test::FileMode(file), c.After) << std::oct << c.Before << " " << c.Password;
+        EXPECT_EQ(ini.ReadString("Setup", "Password", "<none>"), c.Password);
+    }
 }
 
 TEST(IniWrite, ALineBreakInAValueCannotAddKeys) {

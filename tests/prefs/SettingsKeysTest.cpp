@@ -65,3 +65,18 @@ TEST(SettingsKeys, TableHoldsEveryKeyOnceWithADefaultOfItsType) {
         }
     }
 }
+
+TEST(SettingsKeys, BothPasswordsKeepTheSettingsFileFromOtherUsers) {
+    TempFolder dir;
+    auto file = dir / "TarniFTP.ini";
+    for (const TSettingKey* key : {&keys::Password, &keys::ProxyPassword}) {
+        test::WriteBytes(file, "[Setup]\nUser=bob\n");
+        std::filesystem::permissions(file, std::filesystem::perms(0644));
+        TSettings settings(file);
+        settings.WriteString(keys::User, "alice");
+        settings.WriteString(keys::ProxyUsername, "fw");
+        EXPECT_EQ(test::FileMode(file), 0644u) << key->Section;
+        settings.WriteString(*key, "secret");
+        EXPECT_EQ(test::FileMode(file), 0600u) << key->Section;
+    }
+}

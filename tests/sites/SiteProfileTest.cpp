@@ -38,6 +38,18 @@ TEST_F(Sites, WritesTheTenKeysInOrderWithTheScrambledPassword) {
     EXPECT_EQ(Store.Read("Home", TProfileReader::NewServerEdit), Home());
 }
 
+TEST_F(Sites, APasswordMakesAProfileOthersCouldReadOwnerOnly) {
+    auto file = Folder / "Home.ftp";
+    SiteProfile anonymous = Home();
+    anonymous.Password.clear();
+    for (const auto& [profile, mode] : {std::pair{anonymous, 0644u}, std::pair{Home(), 0600u}}) {
+        WriteBytes(file, "[Setup]\nProfile=Home\n");
+        std::filesystem::permissions(file, std::filesystem::perms(0644));
+        Store.Write(profile);
+        EXPECT_EQ(test::FileMode(file), mode) << "password \"" << profile.Password << "\"";
+    }
+}
+
 TEST_F(Sites, EachReaderHasItsOwnDefaults) {
     WriteBytes(Folder / "Bare.ftp", "[Setup]\nPort=\n");
     auto edit = Store.Read("Bare", TProfileReader::NewServerEdit);

@@ -75,6 +75,11 @@ ScriptedFtpPeer& ScriptedFtpPeer::DataStall() {
     return *this;
 }
 
+ScriptedFtpPeer& ScriptedFtpPeer::DataHold() {
+    Script.push_back({Step::DataHoldConnection, {}, {}});
+    return *this;
+}
+
 ScriptedFtpPeer& ScriptedFtpPeer::DataConnectFrom(const std::string& localAddress) {
     Script.push_back({Step::DataForeignConnect, localAddress, {}});
     return *this;
@@ -251,6 +256,17 @@ bool ScriptedFtpPeer::RunStep(int fd, const Step& step) {
         DataFd = -1;
         ::close(data);
         return true;
+    }
+    case Step::DataHoldConnection: {
+        int data = OpenData();
+        if (data < 0)
+            return true;
+        DataFd = data;
+        while (!Stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        DataFd = -1;
+        ::close(data);
+        return false;
     }
     case Step::DataForeignConnect: {
         int data = ConnectTo(ActiveHost, ActivePort, step.Text);

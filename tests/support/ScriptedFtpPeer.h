@@ -19,7 +19,8 @@
 // Data connections: ExpectPasv() opens a data listener and answers 227 with its port;
 // ExpectPort() takes the client's PORT address. DataSend(), DataReceive() and DataStall() then
 // accept (passive) or make (active) the data connection: send bytes and close, read until the
-// client closes (see DataReceived()), or hold it open without a byte. DataConnectFrom() makes
+// client closes (see DataReceived()), or hold it open without a byte; DataHold() holds it
+// without reading. DataConnectFrom() makes
 // an active connection from another local address and reports whether the client closed it.
 //
 //   peer.ExpectPasv().Expect("RETR a.txt", "150 Opening").DataSend("hello").Send("226 Done");
@@ -56,6 +57,9 @@ public:
     ScriptedFtpPeer& DataSend(const std::string& bytes);
     ScriptedFtpPeer& DataReceive();
     ScriptedFtpPeer& DataStall();
+    // Accepts or makes the data connection and never reads from it, so the client's sends
+    // stall once the buffers are full; ends when the peer is destroyed.
+    ScriptedFtpPeer& DataHold();
     ScriptedFtpPeer& DataConnectFrom(const std::string& localAddress);
 
     std::string DataReceived() const;
@@ -82,6 +86,7 @@ private:
             DataSendBytes,
             DataReceiveBytes,
             DataStallConnection,
+            DataHoldConnection,
             DataForeignConnect,
         } Type;
         std::string Text;  // bytes to send, or the expected line
