@@ -35,7 +35,7 @@ public:
     bool Query(const std::string&, const std::string&, std::string&) override { return false; }
     bool BrowseFolder(const std::string&, std::string&) override { return false; }
     void OpenFile(const std::string&, bool) override {}
-    void OpenHelp(const std::string&) override {}
+    bool OpenHelp(const std::string&) override { return true; }
     void ErrorBox(const std::string& text) override {
         std::fprintf(stderr, "error: %s\n", text.c_str());
     }

@@ -19,6 +19,16 @@ TRemoteSize RemoteSizeText(int64_t bytes, const QLocale& locale) {
                       " KB"};
 }
 
+QString LongTimeFormat(const QLocale& locale) {
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t')).replace("  ", " ");
+    return format.trimmed();
+}
+
+QString ClockText(QTime time, const QLocale& locale) {
+    return locale.toString(time, LongTimeFormat(locale));
+}
+
 QString DateTimeText(TDateTime value, const QLocale& locale) {
     const QDate epoch(1899, 12, 30);
     const auto days = static_cast<qint64>(std::floor(value));
@@ -26,11 +36,8 @@ QString DateTimeText(TDateTime value, const QLocale& locale) {
         static_cast<int>(std::llround((value - static_cast<double>(days)) * 86400000.0));
     const QDate date = epoch.addDays(days);
     QString text = locale.toString(date, QLocale::ShortFormat);
-    if (ms > 0 && ms < 86400000) {
-        QString longTime = locale.timeFormat(QLocale::LongFormat);
-        longTime.remove(QLatin1Char('t')).replace("  ", " ");
-        text += " " + locale.toString(QTime::fromMSecsSinceStartOfDay(ms), longTime.trimmed());
-    }
+    if (ms > 0 && ms < 86400000)
+        text += " " + locale.toString(QTime::fromMSecsSinceStartOfDay(ms), LongTimeFormat(locale));
     return text;
 }
 
@@ -56,6 +63,11 @@ QString DecodeName(const std::string& bytes) {
     if (!utf8.hasError())
         return text;
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string HelpNotOpenedText(const std::string& page) {
+    return "No web browser could be started to show the help.\r\nThe help page is " + page +
+           "; open it with a browser of your choice.";
 }
 
 static std::string WithTrailing(const std::string& path, char separator) {

@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QTime>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,12 @@ struct TRemoteSize {
 };
 // A positive size is a file of at least "1 KB"; 0 or -1 (no size) is a folder showing "0".
 TRemoteSize RemoteSizeText(int64_t bytes, const QLocale& locale);
+
+// The locale's long time format without a time zone: hours, minutes and seconds.
+QString LongTimeFormat(const QLocale& locale);
+
+// The clock's text: the time in the long time format.
+QString ClockText(QTime time, const QLocale& locale);
 
 // The short date, then a blank and the long time (without zone) unless it is midnight.
 QString DateTimeText(TDateTime value, const QLocale& locale);
@@ -31,8 +38,12 @@ struct TControlStates {
 };
 TControlStates ControlStatesFor(bool connected);
 
-// Bytes from the server as text: UTF-8 when valid, else Latin-1.
+// Bytes as the windows show them (names, paths, server texts): UTF-8 when valid, else Latin-1.
+// The bytes themselves stay with the row for every later use.
 QString DecodeName(const std::string& bytes);
+
+// What the user is told when no program on the desktop could show the help page.
+std::string HelpNotOpenedText(const std::string& page);
 
 // "\" or "/" appended unless already there; an empty path stays empty.
 std::string WithTrailingSlash(const std::string& path);

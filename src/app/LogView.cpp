@@ -1,5 +1,6 @@
 // The log: coloured lines, the newest selected, mirrored into the session log file.
 
+#include "AppRules.h"
 #include "MainFrm.h"
 #include "prefs/Prompts.h"
 #include "prefs/SettingsKeys.h"
@@ -51,8 +52,13 @@ void TMainForm::AddLogLine(const std::string& text, const QColor& color) {
             Qt::QueuedConnection);
         return;
     }
-    AppendLogLine(QString::fromStdString(text), color);
-    LogLines.push_back(text);
+    // Every line of a multi-line entry is a row of its own in the entry's colour, and a line
+    // of the file: a server's text arrives with its line ends, which are shown and written
+    // once.
+    for (auto& line : LogTextLines(text)) {
+        AppendLogLine(DecodeName(line), color);
+        LogLines.push_back(std::move(line));
+    }
     TSettings settings(ProgramPaths.SettingsFile());
     const bool toFile = settings.ReadBool(keys::LogEventsToFile, TSettingsReader::LogRoutine);
     const std::string file =

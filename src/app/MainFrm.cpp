@@ -5,6 +5,7 @@
 #include "AboutFrm.h"
 #include "AppIcons.h"
 #include "AppRules.h"
+#include "AppTitle.h"
 #include "prefs/PreferencesFrm.h"
 #include "prefs/ProgramPaths.h"
 #include "prefs/Prompts.h"
@@ -51,7 +52,7 @@ std::filesystem::path TProgramPaths::HelpFile() const {
 TMainForm::TMainForm(TProgramPaths paths, QWidget* parent)
     : QMainWindow(parent), ProgramPaths(std::move(paths)) {
     setObjectName("MainForm");
-    setWindowTitle("Lumatrove");
+    setWindowTitle(AppTitle);
     setWindowIcon(ProgramIcon());
     move(100, 133);
     resize(600, 540);
@@ -63,7 +64,7 @@ TMainForm::TMainForm(TProgramPaths paths, QWidget* parent)
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] {
-        StatusPanels[0]->setText(QLocale::system().toString(QTime::currentTime(), "HH:mm:ss"));
+        StatusPanels[0]->setText(ClockText(QTime::currentTime(), QLocale::system()));
     });
     Timer1->start();
 
@@ -226,8 +227,7 @@ void TMainForm::BuildMenus() {
     auto* helpItem = help->addAction("&Help");
     helpItem->setObjectName("HelpItem");
     helpItem->setShortcut(QKeySequence("F1"));
-    connect(helpItem, &QAction::triggered, this,
-            guarded([this] { AppPrompts().OpenHelp(ProgramPaths.HelpFile().string()); }));
+    connect(helpItem, &QAction::triggered, this, guarded([this] { ShowHelp(); }));
     help->addSeparator();
     auto* about = help->addAction("&About...");
     about->setObjectName("AboutItem");
@@ -310,30 +310,51 @@ void TMainForm::FormShow() {
     SetControls();
 }
 
+namespace {
+
+// The room a splitter shares out among its parts: its length less its handles.
+int SplitterSpace(const QSplitter* splitter) {
+    const int length =
+        splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
+    return length - splitter->handleWidth() * std::max(0, splitter->count() - 1);
+}
+
+// Gives the second part of a two-part splitter exactly `second` pixels. Sizes that do not add
+// up to the splitter's room are scaled by the splitter, which would turn a stored height into
+// a smaller one at every start.
+void SetSecondPart(QSplitter* splitter, int second) {
+    const int space = SplitterSpace(splitter);
+    splitter->setSizes({std::max(1, space - second), second});
+}
+
+void SetFirstPart(QSplitter* splitter, int first) {
+    const int space = SplitterSpace(splitter);
+    splitter->setSizes({first, std::max(1, space - first)});
+}
+
+} // namespace
+
 void TMainForm::ReadSettings() {
     TSettings settings(ProgramPaths.SettingsFile());
     const int left = settings.ReadInteger(keys::Position, R::MainWindow);
     const int height = settings.ReadInteger(keys::Height, R::MainWindow);
     const int width = settings.ReadInteger(keys::Width, R::MainWindow);
     setGeometry(left, 133, width, height);
-    WorkSplitter->setSizes(
-        {settings.ReadInteger(keys::LWidth, R::MainWindow),
-         std::max(1, width - settings.ReadInteger(keys::LWidth, R::MainWindow))});
+    // Lay the window out at that size now, so the splitters have their real room.
+    if (layout())
+        layout()->setGeometry(rect());
+    SetFirstPart(WorkSplitter, settings.ReadInteger(keys::LWidth, R::MainWindow));
     if (settings.ReadBool(keys::Maximized, R::MainWindow))
         setWindowState(windowState() | Qt::WindowMaximized);
     HostName->setText(QString::fromStdString(settings.ReadString(keys::FtpServer, R::MainWindow)));
     PortEdit->setText(QString::fromStdString(settings.ReadString(keys::Port, R::MainWindow)));
     UserEdit->setText(QString::fromStdString(settings.ReadString(keys::User, R::MainWindow)));
-    const int queueHeight = settings.ReadInteger(keys::QueueHeight, R::MainWindow);
-    MainSplitter->setSizes({std::max(1, height - queueHeight), queueHeight});
+    BottomHeight = settings.ReadInteger(keys::QueueHeight, R::MainWindow);
+    SetSecondPart(MainSplitter, BottomHeight);
     PasswordEdit->setText(
         QString::fromStdString(settings.ReadString(keys::Password, R::MainWindow)));
     if (PortEdit->text().isEmpty())
         PortEdit->setText("21");
-}
-
-static int LocalPanelWidth(const QSplitter* splitter) {
-    return splitter->sizes().value(0);
 }
 
 void TMainForm::WriteSettings() {
@@ -343,11 +364,14 @@ void TMainForm::WriteSettings() {
     settings.WriteString(keys::User, UserEdit->text().toStdString());
     settings.WriteString(keys::Password, PasswordEdit->text().toStdString());
     const QRect bounds = isMaximized() ? normalGeometry() : geometry();
-    settings.WriteInteger(keys::LWidth, LocalPanelWidth(WorkSplitter));
+    settings.WriteInteger(keys::LWidth, WorkSplitter->sizes().value(0));
     settings.WriteInteger(keys::Position, bounds.left());
     settings.WriteInteger(keys::Height, bounds.height());
     settings.WriteInteger(keys::Width, bounds.width());
-    settings.WriteInteger(keys::QueueHeight, MainSplitter->sizes().value(1));
+    // A hidden bottom panel has no height of its own: the one it had when it was shown.
+    if (!BottomPanel->isHidden())
+        BottomHeight = MainSplitter->sizes().value(1);
+    settings.WriteInteger(keys::QueueHeight, BottomHeight);
     settings.WriteBool(keys::Maximized, isMaximized());
 }
 
@@ -381,8 +405,19 @@ void TMainForm::ExitClick() {
 
 void TMainForm::ToggleBottomPanel() {
     const bool show = !BottomPanel->isVisible();
+    if (!show)
+        BottomHeight = MainSplitter->sizes().value(1);
     BottomPanel->setVisible(show);
+    if (show)
+        SetSecondPart(MainSplitter, BottomHeight);
     LogQueueItem->setChecked(show);
+}
+
+void TMainForm::ShowHelp() {
+    const std::string page = ProgramPaths.HelpFile().string();
+    if (!AppPrompts().OpenHelp(page))
+        AppPrompts().Message("Information", HelpNotOpenedText(page), TMsgIcon::Information,
+                             TMsgButtons::Ok);
 }
 
 void TMainForm::ShowAbout() {

@@ -158,6 +158,7 @@ private:
     void ReadSettings();
     void WriteSettings();
     void ToggleBottomPanel();
+    void ShowHelp();
     void ShowAbout();
     void SpinPort(int step);
     void OpenSessionFromFields();
@@ -203,9 +204,10 @@ private:
     std::unique_ptr<TPreferencesForm> PreferencesForm;
     bool SaveQueueOnExitFlag = false;
     bool Shown = false;
+    int BottomHeight = 0; // the bottom panel's height while it is hidden
     bool KeptSortedByName = false;
-    QTreeWidget* SortedList = nullptr;
-    int SortedColumn = -1;
+    int RemoteSortColumn = -1; // the last header column clicked per list, -1 for none
+    int QueueSortColumn = -1;
     std::vector<std::string> LogLines;
     bool LogScrollPending = false;
     TSessionLogFile LogFile;

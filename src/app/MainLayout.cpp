@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,9 +20,12 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <vector>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -41,9 +46,113 @@ QAction* IconAction(QWidget* owner, QStyle::StandardPixmap icon, const char* hin
                     const char* name) {
     auto* action = new QAction(owner->style()->standardIcon(icon), hint, owner);
     action->setObjectName(name);
+    // The hint is a tooltip only: as a status tip it would take the status bar and hide
+    // the clock while the pointer rests on the button.
     action->setToolTip(hint);
-    action->setStatusTip(hint);
     return action;
+}
+
+// The width a line edit needs to show `sample` whole with the desktop's font and style.
+int FieldWidthFor(const QLineEdit* edit, const QString& sample) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QMargins margins = edit->textMargins();
+    const QFontMetrics metrics = edit->fontMetrics();
+    // 2 pixels on each side inside the frame, as the line edit keeps, and room for the cursor.
+    const QSize text(metrics.horizontalAdvance(sample) + 4 + 1 + margins.left() + margins.right(),
+                     metrics.height());
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width();
+}
+
+// The two toolbars share a row when the window is wide enough for both; otherwise the FTP
+// toolbar takes the next row, so that no button hides behind the overflow arrow. The words
+// beside the connect buttons' icons (which say more to a newcomer than two round icons) show
+// whenever the first toolbar has room for them; a narrow window shows the icons alone, which
+// keep their tooltip and accessible name.
+class TToolbarRows : public QObject {
+public:
+    TToolbarRows(QMainWindow* window, QToolBar* first, QToolBar* second,
+                 std::vector<QToolButton*> worded)
+        : QObject(window), Window(window), First(first), Second(second),
+          Worded(std::move(worded)) {
+        window->installEventFilter(this);
+    }
+    void Arrange() {
+        ArrangeWords();
+        if (Window->toolBarArea(First) != Qt::TopToolBarArea ||
+            Window->toolBarArea(Second) != Qt::TopToolBarArea || First->isHidden() ||
+            Second->isHidden())
+            return;
+        const int needed = First->sizeHint().width() + Second->sizeHint().width();
+        const bool apart = needed > Window->width();
+        if (apart == Window->toolBarBreak(Second))
+            return;
+        if (apart)
+            Window->insertToolBarBreak(Second);
+        else
+            Window->removeToolBarBreak(Second);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == Window && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            Arrange();
+        return false;
+    }
+
+private:
+    void ArrangeWords() {
+        int words = 0;
+        bool shown = false;
+        for (auto* button : Worded) {
+            // The text and the gap between icon and text that the style adds beside an icon.
+            words += button->fontMetrics().horizontalAdvance(button->text()) +
+                     button->style()->pixelMetric(QStyle::PM_ToolBarItemSpacing) + 4;
+            shown = button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
+        }
+        const int iconsOnly = First->sizeHint().width() - (shown ? words : 0);
+        const auto style = iconsOnly + words <= Window->width() ? Qt::ToolButtonTextBesideIcon
+                                                                 : Qt::ToolButtonIconOnly;
+        for (auto* button : Worded)
+            button->setToolButtonStyle(style);
+        First->layout()->invalidate();
+    }
+
+    QMainWindow* Window;
+    QToolBar* First;
+    QToolBar* Second;
+    std::vector<QToolButton*> Worded;
+};
+
+// The entry ".." is the parent folder; the platform's provider would call it a drive.
+class TLocalIcons : public QFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override {
+        return info.fileName() == ".." ? icon(Folder) : QFileIconProvider::icon(info);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.fileName() == "..")
+            return QCoreApplication::translate("QAbstractFileIconProvider", "Folder",
+                                               "All other platforms");
+        return QFileIconProvider::type(info);
+    }
+};
+
+// Columns widen to what their texts need when rows arrive (once per burst of rows); they never
+// narrow, so a width the user gave stays.
+void WidenColumnsToContent(QTreeView* list) {
+    auto* widen = new QTimer(list);
+    widen->setSingleShot(true);
+    widen->setInterval(0);
+    QObject::connect(widen, &QTimer::timeout, list, [list] {
+        const QAbstractItemView* view = list; // the tree view's own width rule, public here
+        for (int c = 0; c < list->model()->columnCount(); ++c)
+            list->setColumnWidth(c, std::max(list->columnWidth(c), view->sizeHintForColumn(c)));
+    });
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, widen,
+                     [widen] { widen->start(); });
 }
 
 // Drops are accepted by the lists that take them; what a drop does belongs to the queue.
@@ -82,13 +191,18 @@ void TMainForm::BuildToolbars() {
     HostName->setObjectName("HostName");
     PortEdit = new QLineEdit(ConnectBar);
     PortEdit->setObjectName("PortEdit");
-    PortEdit->setMaximumWidth(60);
+    // Wide enough for any port number; the host, user and password fields for a usual name,
+    // so that both toolbars fit beside each other in a window of ordinary width.
+    PortEdit->setFixedWidth(FieldWidthFor(PortEdit, "000000"));
     PortEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), PortEdit));
     UserEdit = new QLineEdit(ConnectBar);
     UserEdit->setObjectName("UserEdit");
     PasswordEdit = new QLineEdit(ConnectBar);
     PasswordEdit->setObjectName("PasswordEdit");
     PasswordEdit->setEchoMode(QLineEdit::Password);
+    HostName->setFixedWidth(FieldWidthFor(HostName, "ftp.example.org"));
+    UserEdit->setFixedWidth(FieldWidthFor(UserEdit, "anonymous"));
+    PasswordEdit->setFixedWidth(FieldWidthFor(PasswordEdit, "anonymous"));
 
     auto* spin = new QWidget(ConnectBar);
     auto* spinLayout = new QVBoxLayout(spin);
@@ -126,10 +240,6 @@ void TMainForm::BuildToolbars() {
         IconAction(this, QStyle::SP_DialogNoButton, "Disconnect", "DisconnectButton");
     ConnectBar->addAction(ConnectAction);
     ConnectBar->addAction(DisconnectAction);
-    // Two round icons alone say little to a newcomer: these two also show their words.
-    for (auto* action : {ConnectAction, DisconnectAction})
-        if (auto* button = qobject_cast<QToolButton*>(ConnectBar->widgetForAction(action)))
-            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     FtpBar = addToolBar("FTP");
     FtpBar->setObjectName("FtpToolbar");
@@ -150,6 +260,11 @@ void TMainForm::BuildToolbars() {
     FtpBar->addAction(TransferAction);
     FtpBar->addSeparator();
     FtpBar->addAction(RefreshAction);
+    std::vector<QToolButton*> worded;
+    for (auto* action : {ConnectAction, DisconnectAction})
+        if (auto* button = qobject_cast<QToolButton*>(ConnectBar->widgetForAction(action)))
+            worded.push_back(button);
+    new TToolbarRows(this, ConnectBar, FtpBar, std::move(worded));
     // Icon-only buttons are known to screen readers by their hints.
     for (auto* bar : {ConnectBar, FtpBar})
         for (auto* action : bar->actions())
@@ -191,6 +306,8 @@ void TMainForm::BuildWorkArea() {
     row->addWidget(browse);
     l->addLayout(row);
     LocalModel = new QFileSystemModel(this);
+    static auto* localIcons = new TLocalIcons; // stateless, shared by every window
+    LocalModel->setIconProvider(localIcons);
     LocalModel->setFilter(QDir::AllEntries | QDir::NoDot | QDir::Hidden | QDir::System);
     LocalModel->setReadOnly(false); // names can be edited in place
     auto* localList = new TDropView(local);
@@ -264,6 +381,7 @@ void TMainForm::BuildWorkArea() {
     FTPView->setAcceptDrops(true);
     FTPView->header()->setSectionsClickable(true);
     r->addWidget(FTPView, 1);
+    WidenColumnsToContent(FTPView);
     WorkSplitter->setStretchFactor(1, 1);
 
     connect(up, &QAction::triggered, this, [this] { Guarded([this] { DirectoryUp(); }); });
@@ -318,6 +436,7 @@ void TMainForm::BuildBottomPanel() {
     Queue->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Queue->setAcceptDrops(true);
     Queue->header()->setSectionsClickable(true);
+    WidenColumnsToContent(Queue);
     BottomTabs->addTab(Queue, "Queue");
     BottomTabs->setCurrentWidget(Queue);
     layout->addWidget(BottomTabs, 1);
@@ -325,6 +444,9 @@ void TMainForm::BuildBottomPanel() {
             [this](int column) { HeaderClicked(Queue, column); });
     connect(Queue, &QTreeWidget::itemDoubleClicked, this,
             [this] { Guarded([this] { RemoteDoubleClick(); }); });
+    // A larger window gives its extra height to the work area: the bottom panel keeps its own.
+    MainSplitter->setStretchFactor(0, 1);
+    MainSplitter->setStretchFactor(1, 0);
     InstallLogDelegate();
 }
 

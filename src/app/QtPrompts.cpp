@@ -1,5 +1,7 @@
 #include "QtPrompts.h"
 
+#include "AppTitle.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -81,12 +83,12 @@ void QtPrompts::OpenFile(const std::string& path, bool) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
 }
 
-void QtPrompts::OpenHelp(const std::string& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+bool QtPrompts::OpenHelp(const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
 }
 
 void QtPrompts::ErrorBox(const std::string& text) {
-    QMessageBox::critical(QApplication::activeWindow(), "Lumatrove", Q(text));
+    QMessageBox::critical(QApplication::activeWindow(), AppTitle, Q(text));
 }
 
 } // namespace lumatrove

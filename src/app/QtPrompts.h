@@ -12,7 +12,7 @@ public:
     bool Query(const std::string& caption, const std::string& prompt, std::string& value) override;
     bool BrowseFolder(const std::string& title, std::string& folder) override;
     void OpenFile(const std::string& path, bool asText) override;
-    void OpenHelp(const std::string& path) override;
+    bool OpenHelp(const std::string& path) override;
     void ErrorBox(const std::string& text) override;
 };
 

@@ -2,6 +2,7 @@
 // and an identity that survives moving it.
 
 #include "AppIcons.h"
+#include "AppRules.h"
 #include "MainFrm.h"
 
 #include <QTreeWidget>
@@ -35,10 +36,10 @@ QueueEntry EntryOf(const QTreeWidgetItem* item) {
 QTreeWidgetItem* TMainForm::MakeQueueItem(const QueueEntry& entry, uint64_t id) {
     auto* item = new QTreeWidgetItem;
     QStringList stored{Stored(entry.Caption)};
-    item->setText(0, QString::fromLocal8Bit(entry.Caption.c_str()));
+    item->setText(0, DecodeName(entry.Caption));
     for (size_t c = 0; c < entry.SubItems.size(); ++c) {
         stored << Stored(entry.SubItems[c]);
-        item->setText(static_cast<int>(c + 1), QString::fromLocal8Bit(entry.SubItems[c].c_str()));
+        item->setText(static_cast<int>(c + 1), DecodeName(entry.SubItems[c]));
     }
     item->setData(0, BytesRole, stored);
     item->setData(0, ImageIndexRole, entry.ImageIndex);

@@ -94,12 +94,17 @@ void TMainForm::SortByName() {
 }
 
 void TMainForm::HeaderClicked(QTreeWidget* list, int column) {
-    KeptSortedByName = true;
-    SortByName();
-    // A second click on the same column sorts descending and forgets the column.
-    const bool descending = SortedList == list && SortedColumn == column;
-    SortedList = list;
-    SortedColumn = descending ? -1 : column;
+    // The first click on either header puts the remote list in name order for good; later
+    // clicks leave it alone unless they are on its own header.
+    if (!KeptSortedByName) {
+        KeptSortedByName = true;
+        SortByName();
+    }
+    // Each list remembers its own last column: a second click on it sorts descending and
+    // forgets the column.
+    int& last = list == Queue ? QueueSortColumn : RemoteSortColumn;
+    const bool descending = last == column;
+    last = descending ? -1 : column;
     ReorderRows(list, [column, descending](QTreeWidgetItem* a, QTreeWidgetItem* b) {
         const int order = CompareColumnTexts(a->text(column), b->text(column));
         return descending ? order > 0 : order < 0;
@@ -123,8 +128,9 @@ void TMainForm::CopyRows(QTreeWidget* list) {
         auto* item = list->topLevelItem(i);
         if (any && !item->isSelected())
             continue;
+        // The row's own texts: a queue row has none in the "Progress" column.
         text += item->text(0);
-        for (int c = 1; c < list->columnCount(); ++c)
+        for (int c = 1; c < std::min(item->columnCount(), list->columnCount()); ++c)
             text += "\t" + item->text(c);
         text += "\r\n";
     }

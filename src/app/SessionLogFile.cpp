@@ -23,6 +23,21 @@ bool WriteAll(int fd, const std::string& text) {
 }
 } // namespace
 
+std::vector<std::string> LogTextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            if (start < text.size() || lines.empty())
+                lines.push_back(text.substr(start));
+            return lines;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+}
+
 TSessionLogFile::~TSessionLogFile() {
     Close();
 }
@@ -32,6 +47,7 @@ void TSessionLogFile::Close() {
         ::close(Handle);
     Handle = -1;
     OpenName.clear();
+    Written = 0;
 }
 
 void TSessionLogFile::LineAdded(const std::vector<std::string>& lines, bool enabled,
@@ -41,8 +57,9 @@ void TSessionLogFile::LineAdded(const std::vector<std::string>& lines, bool enab
         return;
     }
     std::string text;
-    if (Handle >= 0 && OpenName == fileName) {
-        text = lines.back() + "\r\n";
+    if (Handle >= 0 && OpenName == fileName && Written <= lines.size()) {
+        for (size_t i = Written; i < lines.size(); ++i)
+            text.append(lines[i]).append("\r\n");
     } else {
         Close();
         Handle = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -57,6 +74,7 @@ void TSessionLogFile::LineAdded(const std::vector<std::string>& lines, bool enab
         Close();
         throw EFCreateError(fileName, err);
     }
+    Written = lines.size();
 }
 
 } // namespace lumatrove

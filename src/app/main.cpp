@@ -2,6 +2,7 @@
 // Preferences window, then the message loop.
 
 #include "AboutFrm.h"
+#include "AppTitle.h"
 #include "MainFrm.h"
 #include "QtPrompts.h"
 #include "prefs/ProgramPaths.h"
@@ -39,8 +40,7 @@ int main(int argc, char** argv) {
         auto splash = std::make_unique<lumatrove::TSplashForm>();
         splash->show();
         QApplication::processEvents();
-        QApplication::setApplicationName("Lumatrove");
-        QApplication::setApplicationDisplayName("Lumatrove");
+        lumatrove::NameApplication();
         // Lets the desktop match the window to its menu entry and icon.
         QGuiApplication::setDesktopFileName("lumatrove");
 

@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lumatrove {
 
@@ -66,13 +67,17 @@ TPreferencesForm::TPreferencesForm(QWidget* parent, std::filesystem::path settin
     auto* logRow = new QHBoxLayout;
     LogFileEdit = Field(general, "LogFileEdit");
     auto* browse = new QToolButton(general);
+    browse->setObjectName("LogFileBrowseButton");
     browse->setText("...");
     browse->setToolTip("Browse");
     browse->setAccessibleName("Browse for log file");
     LogFileBrowse = browse;
     logRow->addWidget(LogFileEdit);
     logRow->addWidget(browse);
-    g->addRow("Log file:", logRow);
+    // A label beside a row of controls names its field only as the field's buddy.
+    auto* logLabel = new QLabel("Log file:", general);
+    g->addRow(logLabel, logRow);
+    logLabel->setBuddy(LogFileEdit);
     SaveQueueBox = new QCheckBox("Save queue on exit", general);
     SaveQueueBox->setObjectName("SaveQueueBox");
     g->addRow(SaveQueueBox);
@@ -149,8 +154,7 @@ TPreferencesForm::TPreferencesForm(QWidget* parent, std::filesystem::path settin
 
     connect(ok, &QPushButton::clicked, this, [this] { TryClose(); });
     connect(cancel, &QPushButton::clicked, this, [this] { TryClose(); });
-    connect(LogToFileBox, &QCheckBox::clicked, this,
-            [this](bool on) { LogFileEdit->setEnabled(on); });
+    connect(LogToFileBox, &QCheckBox::clicked, this, [this](bool on) { EnableLogFile(on); });
     connect(browse, &QToolButton::clicked, this, [this] {
         QString file = QFileDialog::getSaveFileName(this, "Log file", LogFileEdit->text());
         if (!file.isEmpty())
@@ -236,12 +240,24 @@ void TPreferencesForm::WriteSettings() {
     Settings.WriteBool(keys::ResumeDownloads, ResumeBox->isChecked());
 }
 
+void TPreferencesForm::EnableLogFile(bool on) {
+    LogFileEdit->setEnabled(on);
+    LogFileBrowse->setEnabled(on);
+}
+
 void TPreferencesForm::FormShow() {
-    ExtensionsList->clear();
+    // Read the whole file before the list changes: a file that cannot be read leaves the
+    // list as it was, and closing writes back what was shown.
+    QStringList entries;
     for (const auto& line : LoadExtensionList(ExtensionFile))
-        ExtensionsList->addItem(QString::fromStdString(line));
+        entries << QString::fromStdString(line);
+    std::stable_sort(entries.begin(), entries.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    ExtensionsList->clear();
+    ExtensionsList->addItems(entries);
     ReadSettings();
-    LogFileEdit->setEnabled(LogToFileBox->isChecked());
+    EnableLogFile(LogToFileBox->isChecked());
     Pages->setCurrentIndex(0);
 }
 

@@ -41,6 +41,8 @@ protected:
 
 private:
     void UpdateFirewallFields();
+    // The log file's field and its browse button go together.
+    void EnableLogFile(bool on);
     void TryClose();
 
     TSettings Settings;

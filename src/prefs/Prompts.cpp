@@ -21,9 +21,12 @@ void SetAppPrompts(std::shared_ptr<Prompts> prompts) {
     Current() = std::move(prompts);
 }
 
-std::string ErrorBoxText(const std::string& message) {
+std::string ErrorBoxText(std::string message) {
+    // A server's text ends in CR LF: the box shows no empty line, and the "." follows the text.
+    while (!message.empty() && (message.back() == '\r' || message.back() == '\n'))
+        message.pop_back();
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        return message + ".";
+        message += '.';
     return message;
 }
 

@@ -28,7 +28,8 @@ public:
     virtual bool BrowseFolder(const std::string& title, std::string& folder) = 0;
     // Opens a file with its program, or with the text viewer when `asText`.
     virtual void OpenFile(const std::string& path, bool asText) = 0;
-    virtual void OpenHelp(const std::string& path) = 0;
+    // Shows the help document; false when no program on this desktop could be asked to.
+    virtual bool OpenHelp(const std::string& path) = 0;
     // The application-wide error box: caption "Lumatrove", error icon, OK.
     virtual void ErrorBox(const std::string& text) = 0;
 };
@@ -47,8 +48,9 @@ public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };
 
-// The message as the error box shows it: "." appended when the last character sorts after ".".
-std::string ErrorBoxText(const std::string& message);
+// The message as the error box shows it: line ends at its end removed, then "." appended when
+// the last character sorts after ".".
+std::string ErrorBoxText(std::string message);
 
 // Shows a failure that escaped a handler in the error box (nothing for an abort).
 void ShowFailure(std::exception_ptr failure);

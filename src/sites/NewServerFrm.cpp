@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -69,7 +70,10 @@ TNewServerForm::TNewServerForm(QWidget* parent, const TSiteStore& store, TSiteMa
     portRow->addWidget(PortEdit);
     portRow->addWidget(up);
     portRow->addWidget(down);
-    l->addRow("Port:", portRow);
+    // A label beside a row of controls names its field only as the field's buddy.
+    auto* portLabel = new QLabel("Port:", logon);
+    l->addRow(portLabel, portRow);
+    portLabel->setBuddy(PortEdit);
     AnonymousCheckbox = new QCheckBox("Anonymous Login", logon);
     AnonymousCheckbox->setObjectName("AnonymousCheckbox");
     l->addRow(AnonymousCheckbox);
@@ -99,7 +103,9 @@ TNewServerForm::TNewServerForm(QWidget* parent, const TSiteStore& store, TSiteMa
     browse->setAccessibleName("Browse for folder");
     localRow->addWidget(LocalDir);
     localRow->addWidget(browse);
-    p->addRow("Starting Local Directory:", localRow);
+    auto* localLabel = new QLabel("Starting Local Directory:", paths);
+    p->addRow(localLabel, localRow);
+    localLabel->setBuddy(LocalDir);
     Pages->addTab(paths, "Paths");
 
     const auto strip = form::OkCancelStrip(this);
@@ -111,8 +117,9 @@ TNewServerForm::TNewServerForm(QWidget* parent, const TSiteStore& store, TSiteMa
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(AnonymousCheckbox, &QCheckBox::clicked, this,
             [this](bool on) { SetLogonFields(on, false); });
-    // Only the user's own page change runs this, not the pages a failed check brings up.
-    connect(Pages, &QTabWidget::tabBarClicked, this, [this](int page) {
+    // Whenever the user brings the page to the front, by mouse or keyboard; a failed check
+    // turns pages with this signal held back.
+    connect(Pages, &QTabWidget::currentChanged, this, [this](int page) {
         if (Pages->tabText(page) == "Logon Credentials")
             SetLogonFields(AnonymousCheckbox->isChecked(), AnonymousCheckbox->isChecked());
     });
@@ -170,7 +177,10 @@ void TNewServerForm::SetLogonFields(bool anonymous, bool emptyNamed) {
 }
 
 void TNewServerForm::Fail(int page, std::initializer_list<QLineEdit*> fields, const char* message) {
-    Pages->setCurrentIndex(page);
+    {
+        const QSignalBlocker quiet(Pages);
+        Pages->setCurrentIndex(page);
+    }
     (*fields.begin())->setFocus();
     for (auto* field : fields)
         field->setStyleSheet(Yellow);

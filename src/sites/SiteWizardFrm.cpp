@@ -12,14 +12,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWizardPage>
+#include <algorithm>
 
 namespace lumatrove {
 
 namespace {
 
+// A page's title goes to the route map; only the first page shows it in the header band
+// (a page with a title gets the band), so the others keep theirs as a property.
 QWizardPage* Page(const char* title, std::initializer_list<const char*> texts) {
     auto* page = new QWizardPage;
-    page->setTitle(title);
+    page->setProperty("routeTitle", title);
     auto* layout = new QVBoxLayout(page);
     for (const char* text : texts) {
         auto* label = new QLabel(text, page);
@@ -45,9 +48,9 @@ TSiteWizardForm::TSiteWizardForm(QWidget* parent, std::filesystem::path sitesFol
     setButtonText(QWizard::NextButton, "&Next >");
     setButtonText(QWizard::FinishButton, "&Finish");
     setButtonText(QWizard::CancelButton, "Cancel");
-    setFixedSize(560, 360);
 
     auto* welcome = Page("Welcome to the FTP Site Wizard", {"Please enter the profile name."});
+    welcome->setTitle(welcome->property("routeTitle").toString());
     welcome->setSubTitle("This wizard will guide through the process of FTP site creation.");
     ProfileEdit = Edit(welcome, "ProfileEdit");
     ProfileEdit->setAccessibleName("Profile name");
@@ -91,7 +94,10 @@ TSiteWizardForm::TSiteWizardForm(QWidget* parent, std::filesystem::path sitesFol
     browse->setAccessibleName("Browse for folder...");
     localRow->addWidget(LocalDir);
     localRow->addWidget(browse);
-    f->addRow("Local Directory:", localRow);
+    // A label beside a row of controls names its field only as the field's buddy.
+    auto* localLabel = new QLabel("Local Directory:", group);
+    f->addRow(localLabel, localRow);
+    localLabel->setBuddy(LocalDir);
     RemoteDir = Edit(group, "RemoteDir");
     RemoteDir->setText("/");
     f->addRow("Remote Directory:", RemoteDir);
@@ -110,9 +116,18 @@ TSiteWizardForm::TSiteWizardForm(QWidget* parent, std::filesystem::path sitesFol
     RouteMap->setObjectName("RouteMap");
     RouteMap->setFocusPolicy(Qt::NoFocus);
     RouteMap->setSelectionMode(QAbstractItemView::NoSelection);
-    RouteMap->setFixedWidth(180);
     for (int id : pageIds())
-        RouteMap->addItem(page(id)->title());
+        RouteMap->addItem(page(id)->property("routeTitle").toString());
+    // Wide enough for the longest page name, the current one in bold; the wizard grows to
+    // make room for it.
+    QFont bold = RouteMap->font();
+    bold.setBold(true);
+    for (int i = 0; i < RouteMap->count(); ++i)
+        RouteMap->item(i)->setFont(bold);
+    const int names = RouteMap->sizeHintForColumn(0);
+    for (int i = 0; i < RouteMap->count(); ++i)
+        RouteMap->item(i)->setFont(RouteMap->font());
+    RouteMap->setFixedWidth(std::max(180, names + 2 * RouteMap->frameWidth()));
     setSideWidget(RouteMap);
     connect(this, &QWizard::currentIdChanged, this, [this](int id) {
         for (int i = 0; i < RouteMap->count(); ++i) {
@@ -126,6 +141,7 @@ TSiteWizardForm::TSiteWizardForm(QWidget* parent, std::filesystem::path sitesFol
         if (AppPrompts().BrowseFolder("Select directory", folder))
             LocalDir->setText(QString::fromStdString(folder));
     });
+    setFixedSize(sizeHint().expandedTo(QSize(560 + RouteMap->width() - 180, 360)));
     ProfileEdit->setFocus();
 }
 

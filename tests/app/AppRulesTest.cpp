@@ -58,9 +58,19 @@ TEST(AppRules, ColumnCompareEnablingAndTexts) {
 }
 
 TEST(AppRules, ErrorBoxAndPreferenceTexts) {
-    EXPECT_EQ(ErrorBoxText("Disk full"), "Disk full.");
-    for (const char* unchanged : {"Done.", "Stop!", "(x)", "No such file.\r\n", ""})
-        EXPECT_EQ(ErrorBoxText(unchanged), unchanged);
+    const std::pair<const char*, const char*> boxes[] = {
+        {"Disk full", "Disk full."},
+        {"Done.", "Done."},
+        {"Stop!", "Stop!"},
+        {"(x)", "(x)"},
+        {"", ""},
+        {"550 No such file\r\n", "550 No such file."},
+        {"550 No such file.\r\n", "550 No such file."},
+        {"550-Two\r\n550 lines\r\n", "550-Two\r\n550 lines."},
+        {"\r\n", ""},
+    };
+    for (const auto& [message, shown] : boxes)
+        EXPECT_EQ(ErrorBoxText(message), shown) << message;
     const std::pair<const char*, const char*> strip[] = {
         {"*.TXT ", "TXT"}, {" .txt", "txt"}, {"tar.gz", "tar.gz"}, {"   ", ""}};
     for (const auto& [typed, entry] : strip)

@@ -9,6 +9,7 @@
 #include "support/TempFolder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -67,13 +68,24 @@ TEST(DesktopProgram, TheWindowShowsTheProgramIconInEverySizeDesktopsUse) {
     EXPECT_FALSE(w.Form->windowIcon().pixmap(48, 48).isNull());
 }
 
+// Where the window has room, the two buttons show their words beside their icons; the default
+// 600-pixel window has room for every button but not for the words, so it shows the icons
+// with their tooltips and accessible names.
 TEST(DesktopProgram, ConnectAndDisconnectShowTheirWordsBesideTheirIcons) {
     test::Window w;
     auto* bar = w.Find<QToolBar>("ConnectToolbar");
     for (const char* name : {"ConnectButton", "DisconnectButton"}) {
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(w.Find<QAction>(name)));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << name;
+    }
+    w.Form->resize(1200, 540);
+    QApplication::processEvents();
+    for (const char* name : {"ConnectButton", "DisconnectButton"}) {
         auto* action = w.Find<QAction>(name);
         auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
         ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isVisible()) << name;
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << name;
         EXPECT_FALSE(button->icon().isNull()) << name;
         EXPECT_EQ(button->text(), action->toolTip()) << name;

@@ -49,3 +49,30 @@ TEST(SessionLogFile, AFileThatCannotBeCreatedFailsEveryLine) {
     }
     file.LineAdded(lines, false, "");
 }
+
+TEST(SessionLogFile, AnEntryIsSplitIntoItsTextLines) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"Connected.", {"Connected."}},
+        {"", {""}},
+        {"550 No such file\r\n", {"550 No such file"}},
+        {"220-one\r\n220-two\r\n220 three\r\n", {"220-one", "220-two", "220 three"}},
+        {"a\nb\rc\r\n", {"a", "b", "c"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"\r\n", {""}},
+    };
+    for (const auto& [text, lines] : cases)
+        EXPECT_EQ(LogTextLines(text), lines) << text;
+}
+
+TEST(SessionLogFile, SeveralLinesAddedAtOnceAreAllAppended) {
+    TempFolder dir;
+    TSessionLogFile file;
+    const auto name = (dir / "a.log").string();
+    std::vector<std::string> lines{"one"};
+    file.LineAdded(lines, true, name);
+    lines.insert(lines.end(), {"two", "three", "four"});
+    file.LineAdded(lines, true, name);
+    lines.push_back("five");
+    file.LineAdded(lines, true, name);
+    EXPECT_EQ(ReadBytes(name), Joined(lines));
+}

@@ -295,7 +295,7 @@ TEST(MainForm, KeepAliveZeroStopsTheTimerAndAFailingNoopIsShownOnce) {
     w.Settle();
     w.Form->NoopTimerTick();
     w.Settle();
-    EXPECT_EQ(w.Prompts->Errors(), Lines{"Timeout.\r\n"});
+    EXPECT_EQ(w.Prompts->Errors(), Lines{"Timeout."});
     ExpectConnectedState(w, false);
     EXPECT_EQ(peer.Received().back(), "NOOP");
     for (const auto& m : peer.Mismatches())

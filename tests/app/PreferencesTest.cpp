@@ -132,3 +132,52 @@ TEST(Preferences, FailurePaths) {
     EXPECT_TRUE(std::filesystem::exists(missing.Program / "TarniFTPEXT.sav"))
         << "closing writes it";
 }
+
+TEST(Preferences, TheLogFileBrowseButtonGoesWithItsField) {
+    Window w("[Preferences]\r\nLog events to file=1\r\n");
+    Edit(w, [&] {
+        auto* box = Control<QCheckBox>(w, "LogToFileBox");
+        auto* field = Control<QLineEdit>(w, "LogFileEdit");
+        auto* browse = Control<QWidget>(w, "LogFileBrowseButton");
+        EXPECT_TRUE(field->isEnabled() && browse->isEnabled()) << "opened with logging on";
+        for (bool on : {false, true, false}) {
+            box->click();
+            EXPECT_EQ(box->isChecked(), on);
+            EXPECT_EQ(field->isEnabled(), on);
+            EXPECT_EQ(browse->isEnabled(), on);
+        }
+    });
+    Edit(w, [&] {
+        EXPECT_FALSE(Control<QWidget>(w, "LogFileBrowseButton")->isEnabled()) << "opened off";
+    });
+}
+
+TEST(Preferences, TheExtensionListIsSortedAndAFailedLoadKeepsWhatWasShown) {
+    Window w;
+    test::WriteBytes(w.Program / "TarniFTPEXT.sav", "txt\r\nHTM\r\nbat\r\nasp\r\n");
+    auto texts = [&w] {
+        Lines lines;
+        auto* list = Control<QListWidget>(w, "ExtensionsList");
+        for (int i = 0; i < list->count(); ++i)
+            lines.push_back(list->item(i)->text().toStdString());
+        return lines;
+    };
+    Edit(w, [&] {
+        EXPECT_EQ(texts(), (Lines{"asp", "bat", "HTM", "txt"}));
+        Control<QLineEdit>(w, "ExtensionEdit")->setText("Ini");
+        Control<QPushButton>(w, "AddButton")->click();
+        EXPECT_EQ(texts(), (Lines{"asp", "bat", "HTM", "Ini", "txt"}));
+    });
+    EXPECT_EQ(test::ReadBytes(w.Program / "TarniFTPEXT.sav"),
+              "asp\r\nbat\r\nHTM\r\nIni\r\ntxt\r\n");
+
+    // The file made unreadable: the list shows what it showed, and closing writes that.
+    std::filesystem::remove(w.Program / "TarniFTPEXT.sav");
+    std::filesystem::create_directory(w.Program / "TarniFTPEXT.sav");
+    Edit(w, [&] { EXPECT_EQ(texts(), (Lines{"asp", "bat", "HTM", "Ini", "txt"})); });
+    ASSERT_EQ(w.Prompts->Errors().size(), 2u) << "opening and closing both fail";
+    std::filesystem::remove(w.Program / "TarniFTPEXT.sav");
+    Edit(w, [&] { EXPECT_EQ(texts(), (Lines{"asp", "bat", "HTM", "Ini", "txt"})); });
+    EXPECT_EQ(test::ReadBytes(w.Program / "TarniFTPEXT.sav"),
+              "asp\r\nbat\r\nHTM\r\nIni\r\ntxt\r\n");
+}

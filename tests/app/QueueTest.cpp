@@ -489,7 +489,7 @@ TEST(FileCommands, RenameCancelViewStopsAtAFolderAndHostileNames) {
     Guarded([&] { w.Form->RenameRemoteEntry(); }); // the prompt is cancelled
     w.Settle();
     EXPECT_EQ(w.Prompts->Shown.front(), "Rename File|Enter new file name:|sub");
-    EXPECT_EQ(w.Prompts->Errors(), Lines{"same name\r\n"});
+    EXPECT_EQ(w.Prompts->Errors(), Lines{"same name."});
 
     // View visits from the bottom: the folder below the file stops it before any download.
     select({"a.txt", "sub"});

@@ -62,7 +62,11 @@ public:
     void OpenFile(const std::string& path, bool asText) override {
         Opened.push_back((asText ? "text:" : "open:") + path);
     }
-    void OpenHelp(const std::string& path) override { Opened.push_back("help:" + path); }
+    bool HelpOpens = true; // whether a viewer takes the help document
+    bool OpenHelp(const std::string& path) override {
+        Opened.push_back("help:" + path);
+        return HelpOpens;
+    }
     void ErrorBox(const std::string& text) override { Shown.push_back("error|" + text); }
 
     std::vector<std::string> Errors() const {

@@ -1,3 +1,5 @@
+#include "AccessibleNames.h"
+#include "Modal.h"
 #include "Window.h"
 #include "prefs/IniFile.h"
 #include "sites/NewServerFrm.h"
@@ -11,36 +13,22 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace lumatrove;
+using lumatrove::test::WhenModal;
 using lumatrove::test::Window;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-// Runs `act` on the modal window of type T once it shows (within five seconds).
-template <class T> void WhenModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    auto* waited = new QElapsedTimer;
-    waited->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, waited, act] {
-        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!modal && waited->elapsed() < 5000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        delete waited;
-        if (modal)
-            act(modal);
-    });
-    timer->start(10);
-}
 
 struct Sites : Window {
     std::filesystem::path Folder = Program / "sites";
@@ -242,8 +230,25 @@ TEST(NewServer, AnonymousPageRuleAndRenameOntoAnotherProfile) {
             d->AnonymousCheckbox->click();
             EXPECT_FALSE(d->UserEdit->isEnabled());
             EXPECT_EQ(d->UserEdit->text().toStdString(), "ua") << "ticking keeps the fields";
-            emit d->Pages->tabBarClicked(1);
+            // A failed check that brings the page up does not run the page rule.
+            d->findChild<QPushButton*>("OkButton")->click();
+            EXPECT_EQ(d->Pages->currentIndex(), 1);
+            EXPECT_EQ(d->UserEdit->text().toStdString(), "ua") << "a check's page change";
+            // The user's own page change does, by keyboard as by mouse.
+            QTest::keyClick(d->Pages, Qt::Key_Tab, Qt::ControlModifier);
+            EXPECT_EQ(d->Pages->currentIndex(), 2);
+            d->UserEdit->setText("ua");
+            QTest::keyClick(d->Pages, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(d->Pages->currentIndex(), 1);
             EXPECT_EQ(d->UserEdit->text().toStdString(), "") << "the page change empties them";
+            // A click on the tab of the page already in front changes nothing.
+            d->UserEdit->setText("again");
+            auto* tabs = d->Pages->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            EXPECT_EQ(d->UserEdit->text().toStdString(), "again");
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            EXPECT_EQ(d->UserEdit->text().toStdString(), "") << "brought to the front by mouse";
             d->EmailEdit->setText("me@example.org");
             d->ProfileEdit->setText("B");
             d->findChild<QPushButton*>("OkButton")->click();
@@ -334,4 +339,59 @@ TEST(SiteManager, ConnectsNamedAndAnonymousProfiles) {
     EXPECT_EQ(s.Form->PasswordEdit->text().toStdString(), "me@example.org");
     EXPECT_TRUE(s.Form->IsSessionConnected());
     EXPECT_EQ(s.Form->RemotePathBar->text().toStdString(), "/");
+}
+
+TEST(SiteWizard, OnlyTheFirstPageHasAHeaderAndTheRouteMapShowsWholeNames) {
+    Sites s;
+    WhenModal<TSiteWizardForm>([&](TSiteWizardForm* w) {
+        const Lines names{"Welcome to the FTP Site Wizard", "Server Details", "Logon Credentials",
+                          "Starting Directories", "Finish"};
+        auto* map = w->findChild<QListWidget*>("RouteMap");
+        ASSERT_EQ(map->count(), 5);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(map->item(i)->text().toStdString(), names[size_t(i)]);
+            QFont bold = map->item(i)->font();
+            bold.setBold(true); // the current page's name is drawn bold
+            EXPECT_LE(QFontMetrics(bold).horizontalAdvance(map->item(i)->text()),
+                      map->viewport()->width())
+                << names[size_t(i)];
+        }
+        EXPECT_EQ(w->page(0)->title().toStdString(), names[0]);
+        EXPECT_FALSE(w->page(0)->subTitle().isEmpty());
+        for (int id = 1; id < 5; ++id)
+            EXPECT_TRUE(w->page(id)->title().isEmpty() && w->page(id)->subTitle().isEmpty())
+                << "no header band on page " << id;
+        w->reject();
+    });
+    s.Form->findChild<QAction*>("SiteWizardItem")->trigger();
+}
+
+TEST(SiteWindows, EveryFieldIsNamedForScreenReaders) {
+    Sites s;
+    std::vector<std::pair<std::string, std::string>> names; // field, name heard
+    s.OpenManager([&](TSiteManagerForm* m) {
+        WhenModal<TNewServerForm>([&](TNewServerForm* d) {
+            EXPECT_EQ(test::UnnamedFields(d), Lines{});
+            for (QWidget* field :
+                 {static_cast<QWidget*>(d->PortEdit), static_cast<QWidget*>(d->LocalDir)})
+                names.emplace_back("server " + field->objectName().toStdString(),
+                                   test::AccessibleName(field));
+            d->reject();
+        });
+        m->AddAction->trigger();
+    });
+    WhenModal<TSiteWizardForm>([&](TSiteWizardForm* w) {
+        EXPECT_EQ(test::UnnamedFields(w), Lines{});
+        for (QWidget* field :
+             {static_cast<QWidget*>(w->LocalDir), static_cast<QWidget*>(w->RemoteDir)})
+            names.emplace_back("wizard " + field->objectName().toStdString(),
+                               test::AccessibleName(field));
+        w->reject();
+    });
+    s.Form->findChild<QAction*>("SiteWizardItem")->trigger();
+    EXPECT_EQ(names, (std::vector<std::pair<std::string, std::string>>{
+                         {"server PortEdit", "Port:"},
+                         {"server LocalDir", "Starting Local Directory:"},
+                         {"wizard LocalDir", "Local Directory:"},
+                         {"wizard RemoteDir", "Remote Directory:"}}));
 }
