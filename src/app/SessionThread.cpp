@@ -347,7 +347,10 @@ template <class Work> void TSessionThread::Submit(Work work, TSessionDone done, 
                  s->Settle();
                  if (failure && s->Aborted())
                      failure = std::make_exception_ptr(EAbort());
-                 s->ToWindow([done, failure, counted](TSessionThread& owner, TSessionWindow&) {
+                 // The failure moves to the window, which holds its last reference: the
+                 // exception is read and destroyed on one thread.
+                 s->ToWindow([done, failure = std::move(failure),
+                              counted](TSessionThread& owner, TSessionWindow&) {
                      if (counted)
                          --owner.Pending;
                      if (done)
