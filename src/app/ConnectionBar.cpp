@@ -1,5 +1,6 @@
 // The connection bar, the session's event handlers and the keep-alive.
 
+#include "AppRules.h"
 #include "MainFrm.h"
 #include "prefs/PreferencesRules.h"
 #include "prefs/Prompts.h"
@@ -57,7 +58,7 @@ void TMainForm::BindSession() {
 }
 
 void TMainForm::FTPClientStatus(TNetStatus status, const std::string& text) {
-    StatusPanels[2]->setText(QString::fromStdString(text));
+    StatusPanels[2]->setText(DecodeName(text));
     AddLogLine(text, StatusColour(status));
 }
 

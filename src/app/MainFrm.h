@@ -139,7 +139,7 @@ public:
     void SendFtpCommand();
     void MakeLocalFolder();
 
-    // The remote path bar's text: the current folder and "/", "Not connected" at first.
+    // The remote path bar's bytes: the current folder and "/", "Not connected" at first.
     std::string RemotePath() const;
     std::string LocalFolder() const;
     void SetLocalRoot(const std::string& folder);
@@ -169,6 +169,7 @@ private:
     void FTPClientWorkEnd(bool completed);
     void ShowRemoteRows(const std::vector<TRemoteRow>& rows,
                         const std::optional<std::string>& folder);
+    void ShowRemotePath(const std::string& path);
     // The end of a window operation: busy cursor off, `after` on success, a failure shown.
     TSessionDone Ended(std::function<void()> after = {});
     void RemoteDoubleClick();
@@ -211,6 +212,7 @@ private:
     std::vector<std::string> LogLines;
     bool LogScrollPending = false;
     TSessionLogFile LogFile;
+    std::string RemotePathBytes; // the server's bytes of what RemotePathBar shows
 
 public:
     // Controls, by the names tests and the other windows find them under.

@@ -345,8 +345,9 @@ void TMainForm::BuildWorkArea() {
     remote->setObjectName("RemotePanel");
     auto* r = new QVBoxLayout(remote);
     r->setContentsMargins(0, 0, 0, 0);
-    RemotePathBar = new QLabel("Not connected", remote);
+    RemotePathBar = new QLabel(remote);
     RemotePathBar->setObjectName("RemotePathBar");
+    ShowRemotePath("Not connected");
     RemotePathBar->setAutoFillBackground(true);
     QPalette caption = RemotePathBar->palette();
     caption.setColor(QPalette::Window, caption.color(QPalette::Active, QPalette::Highlight));

@@ -1,5 +1,6 @@
 #include "QtPrompts.h"
 
+#include "AppRules.h"
 #include "AppTitle.h"
 
 #include <QApplication>
@@ -14,8 +15,14 @@
 namespace lumatrove {
 
 namespace {
+// Captions, texts and proposals can carry a server's bytes (replies, file and folder names)
+// beside the program's own words, so they are shown by the rule the lists use.
 QString Q(const std::string& text) {
-    return QString::fromStdString(text);
+    return DecodeName(text);
+}
+// A local path as the file system gives it to the desktop's dialogs.
+QString LocalPath(const std::string& path) {
+    return QString::fromStdString(path);
 }
 } // namespace
 
@@ -66,13 +73,16 @@ bool QtPrompts::Query(const std::string& caption, const std::string& prompt, std
     }
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    value = dialog.textValue().toStdString();
+    // A proposal taken as it stands keeps its bytes: a server's name that is not UTF-8 would
+    // otherwise come back as other bytes and name another file.
+    if (dialog.textValue() != Q(value))
+        value = dialog.textValue().toStdString();
     return true;
 }
 
 bool QtPrompts::BrowseFolder(const std::string& title, std::string& folder) {
-    QString chosen =
-        QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title), Q(folder));
+    QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title),
+                                                       LocalPath(folder));
     if (chosen.isEmpty())
         return false;
     folder = chosen.toStdString();
@@ -80,11 +90,11 @@ bool QtPrompts::BrowseFolder(const std::string& title, std::string& folder) {
 }
 
 void QtPrompts::OpenFile(const std::string& path, bool) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(LocalPath(path)));
 }
 
 bool QtPrompts::OpenHelp(const std::string& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(LocalPath(path)));
 }
 
 void QtPrompts::ErrorBox(const std::string& text) {

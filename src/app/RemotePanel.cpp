@@ -38,7 +38,14 @@ void ReorderRows(QTreeWidget* list,
 } // namespace
 
 std::string TMainForm::RemotePath() const {
-    return RemotePathBar->text().toStdString();
+    return RemotePathBytes;
+}
+
+void TMainForm::ShowRemotePath(const std::string& path) {
+    // The text on screen is only for reading: a folder name that is not UTF-8 would not come
+    // back from it as the bytes the server gave.
+    RemotePathBytes = path;
+    RemotePathBar->setText(DecodeName(path));
 }
 
 void TMainForm::DisplayFTP() {
@@ -63,7 +70,7 @@ void TMainForm::ShowRemoteRows(const std::vector<TRemoteRow>& rows,
         SortByName();
     FTPView->setUpdatesEnabled(true);
     if (folder)
-        RemotePathBar->setText(QString::fromStdString(*folder == "/" ? *folder : *folder + "/"));
+        ShowRemotePath(*folder == "/" ? *folder : *folder + "/");
 }
 
 void TMainForm::RemoteDoubleClick() {
