@@ -1,5 +1,6 @@
 // Building the main window's toolbars, work area, bottom panel and status bar.
 
+#include "ContextMenuAccess.h"
 #include "MainFrm.h"
 #include "prefs/Prompts.h"
 
@@ -312,6 +313,7 @@ void TMainForm::BuildWorkArea() {
     LocalModel->setReadOnly(false); // names can be edited in place
     auto* localList = new TDropView(local);
     LocalList = localList;
+    ExposeContextMenu(LocalList);
     LocalList->setObjectName("LocalList");
     LocalList->setAccessibleName("Local files");
     LocalList->setModel(LocalModel);
@@ -370,6 +372,7 @@ void TMainForm::BuildWorkArea() {
     r->addWidget(remoteBar);
     auto* view = new TDropTree(remote);
     FTPView = view;
+    ExposeContextMenu(FTPView);
     FTPView->setObjectName("FTPView");
     FTPView->setAccessibleName("Remote files");
     FTPView->setHeaderLabels({"Name", "Size", "Date/Time"});

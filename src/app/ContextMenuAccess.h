@@ -1,0 +1,16 @@
+#pragma once
+// The way to a list's context menu without a mouse: Shift+F10 on the list, and the "ShowMenu"
+// action of the list's accessibility interface, which screen readers offer. Both open the menu
+// as the desktop's Menu key does, at the current row.
+
+class QAbstractItemView;
+
+namespace lumatrove {
+
+// Call before anything has asked for the list's accessibility interface.
+void ExposeContextMenu(QAbstractItemView* list);
+
+// Opens the list's context menu at its current row, as the Menu key does.
+void OpenContextMenu(QAbstractItemView* list);
+
+} // namespace lumatrove

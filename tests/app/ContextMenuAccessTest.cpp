@@ -1,0 +1,108 @@
+// The lists' context menus without a mouse: the accessibility interface's "ShowMenu" action,
+// Shift+F10 and the Menu key open them at the current row, and the lists still show their rows
+// to a screen reader.
+
+#include "app/ContextMenuAccess.h"
+#include "Window.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace lumatrove;
+using lumatrove::test::Window;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+Lines ItemTexts(const QMenu* menu) {
+    Lines texts;
+    for (const auto* action : menu->actions())
+        if (!action->isSeparator())
+            texts.push_back(action->text().toStdString());
+    return texts;
+}
+
+} // namespace
+
+TEST(ContextMenuAccess, TheMenusOpenFromTheAccessibleActionAndTheKeyboard) {
+    Window w;
+    w.Form->FTPView->addTopLevelItem(new QTreeWidgetItem({"a.txt", "1 KB", ""}));
+    w.Form->FTPView->addTopLevelItem(new QTreeWidgetItem({"b.txt", "2 KB", ""}));
+    w.Form->FTPView->setCurrentItem(w.Form->FTPView->topLevelItem(1));
+
+    struct List {
+        QAbstractItemView* View;
+        const char* Menu;
+        Lines Items;
+    };
+    const List lists[] = {
+        {w.Form->FTPView,
+         "RemoteMenu",
+         {"Make directory", "Delete selected", "Rename file", "View file", "Refresh"}},
+        {w.Form->LocalList, "LocalMenu", {"Make directory"}},
+    };
+    struct Way {
+        const char* How;
+        std::function<void(QAbstractItemView*)> Open;
+    };
+    const Way ways[] = {
+        {"the accessible ShowMenu action",
+         [](QAbstractItemView* view) {
+             QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view);
+             ASSERT_TRUE(face && face->actionInterface());
+             EXPECT_TRUE(face->actionInterface()->actionNames().contains(
+                 QAccessibleActionInterface::showMenuAction()));
+             face->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+         }},
+        {"Shift+F10",
+         [](QAbstractItemView* view) {
+             view->setFocus();
+             QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+         }},
+        // What the desktop sends the list with the focus when the Menu key is pressed.
+        {"the Menu key",
+         [](QAbstractItemView* view) {
+             const QPoint at = view->visualRect(view->currentIndex()).center();
+             QContextMenuEvent event(QContextMenuEvent::Keyboard, at,
+                                     view->viewport()->mapToGlobal(at));
+             QApplication::sendEvent(view, &event);
+         }},
+    };
+    for (const auto& list : lists) {
+        auto* menu = w.Form->findChild<QMenu*>(list.Menu);
+        ASSERT_TRUE(menu) << list.Menu;
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(list.Menu) + " by " + way.How);
+            ASSERT_FALSE(menu->isVisible());
+            way.Open(list.View);
+            EXPECT_TRUE(menu->isVisible());
+            EXPECT_EQ(ItemTexts(menu), list.Items);
+            const QPoint row = list.View->visualRect(list.View->currentIndex()).center();
+            EXPECT_EQ(menu->pos(), list.View->viewport()->mapToGlobal(row)) << "at the current row";
+            menu->close();
+        }
+    }
+}
+
+TEST(ContextMenuAccess, TheRemoteListStillShowsItsRowsToAScreenReader) {
+    Window w;
+    w.Form->FTPView->addTopLevelItem(new QTreeWidgetItem({"a.txt", "1 KB", "today"}));
+    QApplication::processEvents(); // the list lays its rows out
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w.Form->FTPView);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->role(), QAccessible::Tree);
+    EXPECT_EQ(face->text(QAccessible::Name).toStdString(), "Remote files");
+    ASSERT_TRUE(face->tableInterface());
+    EXPECT_EQ(face->tableInterface()->rowCount(), 1);
+    QAccessibleInterface* cell = face->tableInterface()->cellAt(0, 0);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->text(QAccessible::Name).toStdString(), "a.txt");
+    EXPECT_EQ(cell->parent(), face);
+    EXPECT_EQ(face->parent(),
+              QAccessible::queryAccessibleInterface(w.Form->FTPView->parentWidget()));
+}
