@@ -70,6 +70,8 @@ QAccessibleInterface* MenuActionFactory(const QString&, QObject* object) {
     if (MakingOwn || !object || !object->property(MenuProperty).toBool())
         return nullptr;
     // Qt makes its own interface for the list when this factory declines; that one is wrapped.
+    // It stays registered under an id of its own, while the list now leads to the wrapper
+    // (a Qt built with its internal checks on would stop at this second registration).
     MakingOwn = true;
     QAccessibleInterface* own = QAccessible::queryAccessibleInterface(object);
     MakingOwn = false;
@@ -85,6 +87,11 @@ void ExposeContextMenu(QAbstractItemView* list) {
     }();
     (void)installed;
     list->setProperty(MenuProperty, true);
+    // With a screen reader running, Qt may have made the list's interface already, as the
+    // list was built; that one goes, and the next question makes the list's own.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(list);
+    if (made && !dynamic_cast<TMenuActionAccess*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     auto* keys =
         new QShortcut(QKeySequence("Shift+F10"), list, nullptr, nullptr, Qt::WidgetShortcut);
     QObject::connect(keys, &QShortcut::activated, list, [list] { OpenContextMenu(list); });

@@ -7,7 +7,8 @@ class QAbstractItemView;
 
 namespace lumatrove {
 
-// Call before anything has asked for the list's accessibility interface.
+// Gives the list Shift+F10 and the "ShowMenu" action; the list asks for its context menu as
+// when the Menu key is pressed (customContextMenuRequested at the current row).
 void ExposeContextMenu(QAbstractItemView* list);
 
 // Opens the list's context menu at its current row, as the Menu key does.

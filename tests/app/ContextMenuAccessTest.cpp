@@ -106,3 +106,18 @@ TEST(ContextMenuAccess, TheRemoteListStillShowsItsRowsToAScreenReader) {
     EXPECT_EQ(face->parent(),
               QAccessible::queryAccessibleInterface(w.Form->FTPView->parentWidget()));
 }
+
+// With a screen reader running, Qt makes a list's interface as soon as the list is built.
+TEST(ContextMenuAccess, AListWhoseInterfaceWasMadeBeforeGetsTheActionToo) {
+    QTreeWidget list;
+    list.setContextMenuPolicy(Qt::CustomContextMenu);
+    int requests = 0;
+    QObject::connect(&list, &QWidget::customContextMenuRequested, [&] { ++requests; });
+    ASSERT_TRUE(QAccessible::queryAccessibleInterface(&list));
+    ExposeContextMenu(&list);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_TRUE(face && face->actionInterface());
+    ASSERT_TRUE(face->tableInterface());
+    face->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_EQ(requests, 1);
+}
