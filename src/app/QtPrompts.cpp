@@ -24,6 +24,11 @@ QString Q(const std::string& text) {
 QString LocalPath(const std::string& path) {
     return QString::fromStdString(path);
 }
+// A file's address for the desktop, from the path's bytes: a name that is not UTF-8 (a
+// server's file viewed under its own name) still names that file.
+QUrl LocalFileUrl(const std::string& path) {
+    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
+}
 } // namespace
 
 TMsgAnswer QtPrompts::Message(const std::string& caption, const std::string& text, TMsgIcon icon,
@@ -90,11 +95,11 @@ bool QtPrompts::BrowseFolder(const std::string& title, std::string& folder) {
 }
 
 void QtPrompts::OpenFile(const std::string& path, bool) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(LocalPath(path)));
+    QDesktopServices::openUrl(LocalFileUrl(path));
 }
 
 bool QtPrompts::OpenHelp(const std::string& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(LocalPath(path)));
+    return QDesktopServices::openUrl(LocalFileUrl(path));
 }
 
 void QtPrompts::ErrorBox(const std::string& text) {

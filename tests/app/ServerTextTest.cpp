@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDesktopServices>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -26,6 +27,15 @@ struct Shown {
     QString Caption;
     QString Text;
     QString Proposal;
+};
+
+// Takes the addresses the program gives the desktop to open.
+class TOpened : public QObject {
+    Q_OBJECT
+public:
+    std::vector<std::string> Urls;
+public slots:
+    void Open(const QUrl& url) { Urls.push_back(url.toEncoded().toStdString()); }
 };
 
 Shown AnswerBox(QMessageBox* box) {
@@ -130,3 +140,21 @@ TEST(ServerText, ALatin1FolderShowsReadablyAndCommandsUseItsBytes) {
     for (const auto& m : peer.Mismatches())
         ADD_FAILURE() << m;
 }
+
+TEST(ServerText, AFileViewedUnderItsServerNameIsOpenedByItsBytes) {
+    const std::pair<std::string, std::string> files[] = {
+        {"/tmp/caf\xE9.txt", "file:///tmp/caf%E9.txt"},
+        {"/tmp/r\xC3\xA9sum\xC3\xA9 1.txt", "file:///tmp/r%C3%A9sum%C3%A9%201.txt"},
+    };
+    TOpened opened;
+    QDesktopServices::setUrlHandler("file", &opened, "Open");
+    QtPrompts prompts;
+    for (const auto& [path, url] : files)
+        prompts.OpenFile(path, true);
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(opened.Urls.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(opened.Urls[i], files[i].second);
+}
+
+#include "ServerTextTest.moc"
