@@ -4,14 +4,15 @@
 //
 //   gui_bench [entries, default 1000]
 //   gui_bench ENTRIES ROUND_TRIP_MS PIPELINE(0|1) [ROUNDS, default 3]
-//   gui_bench queue FILES
+//   gui_bench queue FILES [log]
 //
 // The second form times only the refill, in passive mode, with the "Pipeline Queries"
 // preference off or on, and (for a round trip above 0) the control connection through a
 // relay that adds the round trip.
 //
 // The third form runs the queue over FILES small downloads, as the Transfer button does, and
-// prints how many files each 5 seconds of the run got through: a cost per log line that grows
+// prints how many files each 5 seconds of the run got through (with "log", the "Log Window" tab
+// is in front instead of the queue): a cost per log line that grows
 // with the log shows as a falling rate. The platform is offscreen unless QT_QPA_PLATFORM is set,
 // so the run can be watched on a desktop with an accessibility bridge listening.
 
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
@@ -105,6 +107,8 @@ int main(int argc, char** argv) {
                          std::string(i, 'x'));
 
     if (queueRun) {
+        if (argc > 2 && std::string(argv[2]) == "log")
+            form.BottomTabs->setCurrentWidget(form.lbStatus);
         const std::string local = (program / "").string();
         for (int i = 0; i < entries; ++i)
             form.AppendQueueRow(MakeQueueEntry("GET", "file" + std::to_string(i) + ".txt", "1 KB",
