@@ -3,9 +3,11 @@
 # accessibility bus, and with the toolkit's accessibility bridge on as a screen reader turns it
 # on: what the offscreen platform cannot show. Usage: on-accessible-desktop.sh COMMAND [ARGS...]
 set -u
-# Xvfb picks a free display and writes its number once it accepts connections.
+# Xvfb picks a free display and writes its number once it accepts connections. Without
+# -noreset it starts over when its first client (the accessibility bus launcher) leaves, and a
+# program connecting at that moment is refused.
 ready=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -f "$ready"' EXIT
 for _ in $(seq 600); do
