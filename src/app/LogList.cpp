@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 
 namespace lumatrove {
 
@@ -130,13 +131,45 @@ void TLogList::selectionChanged(const QItemSelection& selected, const QItemSelec
         if (const QModelIndex row = deselected.indexes().value(0); row.isValid())
             NotifyRow(this, QAccessible::SelectionRemove, row.row());
     }
-    QAbstractItemView::selectionChanged(selected, deselected);
+    // Repainting the lines whose selection changed needs their places too; a new line is
+    // painted with the rest of its burst.
+    if (!SelectingNewest)
+        QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void TLogList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     if (QAccessible::isActive() && current.isValid() && hasFocus())
         NotifyRow(this, QAccessible::Focus, current.row());
-    QAbstractItemView::currentChanged(current, previous);
+    // The view's own handling scrolls to the new current line and repaints it, each of which
+    // lays out every line first. Log lines are not edited, so nothing else is lost.
+    if (!SelectingNewest)
+        QAbstractItemView::currentChanged(current, previous);
+}
+
+void TLogList::SelectNewest(QListWidgetItem* item) {
+    SelectingNewest = true;
+    setCurrentItem(item);
+    SelectingNewest = false;
+    if (!BurstPending) {
+        BurstPending = true;
+        QTimer::singleShot(0, this, [this] {
+            BurstPending = false;
+            if (!isVisible()) {
+                ScrollOnShow = true;
+                return;
+            }
+            scrollToBottom();
+            viewport()->update();
+        });
+    }
+}
+
+void TLogList::showEvent(QShowEvent* event) {
+    QListWidget::showEvent(event);
+    if (ScrollOnShow) {
+        ScrollOnShow = false;
+        scrollToBottom();
+    }
 }
 
 void InstallLogListAccessibility() {

@@ -210,7 +210,6 @@ private:
     int RemoteSortColumn = -1; // the last header column clicked per list, -1 for none
     int QueueSortColumn = -1;
     std::vector<std::string> LogLines;
-    bool LogScrollPending = false;
     TSessionLogFile LogFile;
     std::string RemotePathBytes; // the server's bytes of what RemotePathBar shows
 

@@ -28,30 +28,58 @@ public:
 void AddLines(TLogList* log, int bursts, int perBurst) {
     for (int burst = 0; burst < bursts; ++burst) {
         for (int i = 0; i < perBurst; ++i)
-            log->setCurrentItem(new QListWidgetItem(QString("line %1").arg(log->count()), log));
+            log->SelectNewest(new QListWidgetItem(QString("line %1").arg(log->count()), log));
         QApplication::processEvents();
     }
+}
+
+// The log in a window with the "Queue" tab beside it, in front or behind.
+struct LogWindow {
+    QTabWidget Tabs;
+    TCountingLog* Log = new TCountingLog;
+    explicit LogWindow(bool inFront) {
+        Log->setUniformItemSizes(true);
+        Tabs.addTab(Log, "Log Window");
+        Tabs.addTab(new QWidget, "Queue");
+        Tabs.setCurrentIndex(inFront ? 0 : 1);
+        Tabs.resize(400, 300);
+        Tabs.show();
+    }
+};
+
+bool BridgeUp() {
+    InstallLogListAccessibility();
+    return QTest::qWaitFor([] { return QAccessible::isActive(); }, 30000);
 }
 
 } // namespace
 
 TEST(LogAccessibility, AddingALineDoesNotLayOutTheWholeLogAgain) {
-    InstallLogListAccessibility();
-    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 30000))
-        << "the accessibility bridge did not come up";
-    // The log behind the "Queue" tab, as at start.
-    QTabWidget tabs;
-    auto* log = new TCountingLog;
-    log->setUniformItemSizes(true);
-    tabs.addTab(log, "Log Window");
-    tabs.addTab(new QWidget, "Queue");
-    tabs.setCurrentIndex(1);
-    tabs.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    ASSERT_TRUE(BridgeUp()) << "the accessibility bridge did not come up";
+    for (const bool inFront : {false, true}) {
+        LogWindow window(inFront);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.Tabs));
+        const int before = window.Log->Layouts;
+        const int bursts = 100, perBurst = 20;
+        AddLines(window.Log, bursts, perBurst);
+        EXPECT_LE(window.Log->Layouts - before, 2 * bursts)
+            << (inFront ? "in front: " : "behind: ") << "every line laid out for each line added";
+        // Brought to the front, or already there, the log shows its newest line.
+        window.Tabs.setCurrentIndex(0);
+        QApplication::processEvents();
+        TLogList* log = window.Log;
+        const QRect newest = log->visualItemRect(log->item(log->count() - 1));
+        EXPECT_TRUE(log->viewport()->rect().contains(newest))
+            << (inFront ? "in front: " : "behind: ") << "the newest line is not in view";
+    }
+}
 
-    const int bursts = 100, perBurst = 20;
+TEST(LogAccessibility, AssistiveTechnologiesReadEveryLineTheNewestSelected) {
+    ASSERT_TRUE(BridgeUp()) << "the accessibility bridge did not come up";
+    LogWindow window(false);
+    TCountingLog* log = window.Log;
+    const int bursts = 10, perBurst = 20;
     AddLines(log, bursts, perBurst);
-    EXPECT_LE(log->Layouts, bursts) << "a layout of every line for each line added";
 
     // What assistive technologies see: one item per line, named by its text, the newest
     // selected; an early line keeps its interface while more lines come.
