@@ -450,11 +450,7 @@ TEST(FileCommands, MakeRenameViewSendAndLocalFolder) {
 
 TEST(FileCommands, RenameCancelViewStopsAtAFolderAndHostileNames) {
     test::ScriptedFtpPeer peer;
-    peer.Send("220 ready")
-        .Expect("USER bob", "230 in")
-        .Expect("FEAT", "500 no")
-        .Expect("TYPE I", "200 ok");
-    test::ExpectRefill(peer, "a.txt\r\nsub\r\n../escape.txt\r\n")
+    test::ExpectRefill(test::ExpectLogin(peer), "a.txt\r\nsub\r\n../escape.txt\r\n")
         .Expect("SIZE a.txt", "213 10")
         .Expect("MDTM a.txt", "550 no")
         .Expect("SIZE sub", "550 no")
