@@ -4,18 +4,30 @@
 //
 //   gui_bench [entries, default 1000]
 //   gui_bench ENTRIES ROUND_TRIP_MS PIPELINE(0|1) [ROUNDS, default 3]
+//   gui_bench queue FILES [log]
 //
 // The second form times only the refill, in passive mode, with the "Pipeline Queries"
 // preference off or on, and (for a round trip above 0) the control connection through a
 // relay that adds the round trip.
+//
+// The third form runs the queue over FILES small downloads, as the Transfer button does, and
+// prints how many files each 5 seconds of the run got through (with "log", the "Log Window" tab
+// is in front instead of the queue): a cost per log line that grows
+// with the log shows as a falling rate. The platform is offscreen unless QT_QPA_PLATFORM is set,
+// so the run can be watched on a desktop with an accessibility bridge listening.
 
 #include "app/MainFrm.h"
 #include "prefs/Prompts.h"
+#include "queue/QueueEntry.h"
 #include "support/DelayRelay.h"
 #include "support/PyFtpServer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
 #include <csignal>
@@ -54,10 +66,16 @@ double Seconds(Clock::time_point since) {
 
 int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write instead of the program
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bool queueRun = argc > 2 && std::string(argv[1]) == "queue";
+    if (queueRun) {
+        --argc;
+        ++argv;
+    }
     const int entries = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const bool overDistance = argc > 3;
+    const bool overDistance = !queueRun && argc > 3;
     const int roundTripMs = overDistance ? std::atoi(argv[2]) : 0;
     const bool pipeline = !overDistance || std::atoi(argv[3]) != 0;
     const int rounds = argc > 4 ? std::atoi(argv[4]) : 3;
@@ -87,6 +105,33 @@ int main(int argc, char** argv) {
     for (int i = 0; i < entries; ++i)
         test::WriteBytes(server.Root() / ("file" + std::to_string(i) + ".txt"),
                          std::string(i, 'x'));
+
+    if (queueRun) {
+        if (argc > 2 && std::string(argv[2]) == "log")
+            form.BottomTabs->setCurrentWidget(form.lbStatus);
+        const std::string local = (program / "").string();
+        for (int i = 0; i < entries; ++i)
+            form.AppendQueueRow(MakeQueueEntry("GET", "file" + std::to_string(i) + ".txt", "1 KB",
+                                               "/", local, "127.0.0.1"));
+        const auto started = Clock::now();
+        auto last = started;
+        std::size_t lastLeft = entries;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const std::size_t left = form.QueueRows().size();
+            std::printf("%5.1f s: %zu files in the last %.1f s, %d log lines\n", Seconds(started),
+                        lastLeft - left, Seconds(last), form.lbStatus->count());
+            std::fflush(stdout);
+            last = Clock::now();
+            lastLeft = left;
+        });
+        tick.start(5000);
+        form.findChild<QAction*>("TransferButton")->trigger();
+        WaitIdle(form);
+        std::printf("queue run of %d downloads: %.2f s, %d log lines\n", entries,
+                    Seconds(started), form.lbStatus->count());
+        return 0;
+    }
 
     for (int round = 0; round < rounds; ++round) {
         auto started = Clock::now();

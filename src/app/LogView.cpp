@@ -1,6 +1,7 @@
 // The log: coloured lines, the newest selected, mirrored into the session log file.
 
 #include "AppRules.h"
+#include "LogList.h"
 #include "MainFrm.h"
 #include "prefs/Prompts.h"
 #include "prefs/SettingsKeys.h"
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QThread>
-#include <QTimer>
 
 namespace lumatrove {
 
@@ -69,16 +69,7 @@ void TMainForm::AddLogLine(const std::string& text, const QColor& color) {
 void TMainForm::AppendLogLine(const QString& text, const QColor& color) {
     auto* item = new QListWidgetItem(text, lbStatus);
     item->setData(ColourRole, color);
-    lbStatus->setCurrentItem(item);
-    // Scrolling lays out every line again, so a burst of lines (a connect, a queue run)
-    // scrolls once, when the window next gets to it.
-    if (!LogScrollPending) {
-        LogScrollPending = true;
-        QTimer::singleShot(0, this, [this] {
-            LogScrollPending = false;
-            lbStatus->scrollToBottom();
-        });
-    }
+    static_cast<TLogList*>(lbStatus)->SelectNewest(item);
 }
 
 } // namespace lumatrove

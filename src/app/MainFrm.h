@@ -209,7 +209,6 @@ private:
     int RemoteSortColumn = -1; // the last header column clicked per list, -1 for none
     int QueueSortColumn = -1;
     std::vector<std::string> LogLines;
-    bool LogScrollPending = false;
     TSessionLogFile LogFile;
 
 public:

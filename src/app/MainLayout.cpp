@@ -1,5 +1,6 @@
 // Building the main window's toolbars, work area, bottom panel and status bar.
 
+#include "LogList.h"
 #include "MainFrm.h"
 #include "prefs/Prompts.h"
 
@@ -418,7 +419,8 @@ void TMainForm::BuildBottomPanel() {
     BottomTabs = new QTabWidget(BottomPanel);
     BottomTabs->setObjectName("BottomTabs");
     BottomTabs->setTabPosition(QTabWidget::South);
-    lbStatus = new QListWidget(BottomTabs);
+    InstallLogListAccessibility();
+    lbStatus = new TLogList(BottomTabs);
     lbStatus->setObjectName("lbStatus");
     lbStatus->setAccessibleName("Log");
     BottomTabs->addTab(lbStatus, "Log Window");

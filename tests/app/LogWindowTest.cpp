@@ -4,6 +4,7 @@
 #include "ScriptedConnect.h"
 #include "Window.h"
 
+#include <QAccessible>
 #include <QListWidget>
 #include <gtest/gtest.h>
 
@@ -52,6 +53,14 @@ TEST(LogWindow, EveryLineOfAServerTextIsShownAndWrittenOnce) {
     ASSERT_NE(login + 1, rows.end());
     EXPECT_EQ(login[1], (Row{"230 Enjoy", logcolor::Green}));
     EXPECT_EQ(w.Form->lbStatus->currentRow(), w.Form->lbStatus->count() - 1);
+
+    // A screen reader reads the same lines, the newest selected.
+    QAccessibleInterface* log = QAccessible::queryAccessibleInterface(w.Form->lbStatus);
+    ASSERT_NE(log, nullptr);
+    ASSERT_EQ(log->childCount(), static_cast<int>(rows.size()));
+    for (int i = 0; i < log->childCount(); ++i)
+        EXPECT_EQ(log->child(i)->text(QAccessible::Name).toStdString(), rows[i].Text);
+    EXPECT_TRUE(log->child(log->childCount() - 1)->state().selected);
 
     // The file holds the rows shown, each ended once.
     std::string expected;

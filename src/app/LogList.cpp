@@ -1,0 +1,183 @@
+#include "LogList.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+
+namespace lumatrove {
+
+namespace {
+
+void NotifyRow(QListWidget* list, QAccessible::Event kind, int row) {
+    QAccessibleEvent event(list, kind);
+    event.setChild(row);
+    QAccessible::updateAccessibility(&event);
+}
+
+// One line of the log as assistive technologies see it: a list item named by its text.
+class TLogLineAccessible : public QAccessibleInterface {
+public:
+    TLogLineAccessible(QListWidget* list, int row) : List(list), Row(row) {}
+
+    bool isValid() const override { return List && Row < List->count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return List ? List->window()->windowHandle() : nullptr; }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation) const override {
+        return {};
+    }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return List ? QAccessible::queryAccessibleInterface(List) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name && isValid() ? List->item(Row)->text() : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid() || List->isHidden())
+            return {};
+        const QRect r = List->visualItemRect(List->item(Row));
+        return {List->viewport()->mapToGlobal(r.topLeft()), r.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.selectable = true;
+        s.focusable = true;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.selected = List->item(Row)->isSelected();
+        s.focused = List->hasFocus() && List->currentRow() == Row;
+        s.invisible = !List->isVisible();
+        return s;
+    }
+
+    QPointer<QListWidget> List;
+    const int Row;
+};
+
+class TLogListAccessible : public QAccessibleWidget {
+public:
+    explicit TLogListAccessible(QListWidget* list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~TLogListAccessible() override {
+        for (const QAccessible::Id id : std::as_const(Lines))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return List()->count(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= List()->count())
+            return nullptr;
+        if (const auto known = Lines.constFind(index); known != Lines.constEnd())
+            if (auto* line = QAccessible::accessibleInterface(*known))
+                return line;
+        auto* line = new TLogLineAccessible(List(), index);
+        Lines.insert(index, QAccessible::registerAccessibleInterface(line));
+        return line;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child || child->role() != QAccessible::ListItem)
+            return -1;
+        const auto* line = static_cast<const TLogLineAccessible*>(child);
+        return line->List == List() && line->isValid() ? line->Row : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QListWidgetItem* item = List()->itemAt(List()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return item ? child(List()->row(item)) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return List()->hasFocus() ? child(List()->currentRow()) : nullptr;
+    }
+
+private:
+    QListWidget* List() const { return static_cast<QListWidget*>(widget()); }
+
+    // Row to the line's registered interface, made when first asked for. Rows never move.
+    mutable QHash<int, QAccessible::Id> Lines;
+};
+
+QAccessibleInterface* LogListAccessible(const QString&, QObject* object) {
+    if (auto* list = dynamic_cast<TLogList*>(object))
+        return new TLogListAccessible(list);
+    return nullptr;
+}
+
+} // namespace
+
+TLogList::TLogList(QWidget* parent) : QListWidget(parent) {
+    // With a bridge listening, building the base list already asked for an interface, when this
+    // object was not yet a log list: drop it, so that the next request makes the log's own.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this);
+    if (made && !dynamic_cast<TLogListAccessible*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+// The list view's own versions ask for the line's place in the laid-out view before they tell
+// assistive technologies, which lays every line out again: a cost that grows with the log. The
+// log has one column, no hidden rows and no sorting, so a line's row is its place.
+void TLogList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    if (QAccessible::isActive()) {
+        if (const QModelIndex row = selected.indexes().value(0); row.isValid())
+            NotifyRow(this, QAccessible::SelectionAdd, row.row());
+        if (const QModelIndex row = deselected.indexes().value(0); row.isValid())
+            NotifyRow(this, QAccessible::SelectionRemove, row.row());
+    }
+    // Repainting the lines whose selection changed needs their places too; a new line is
+    // painted with the rest of its burst.
+    if (!SelectingNewest)
+        QAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void TLogList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (QAccessible::isActive() && current.isValid() && hasFocus())
+        NotifyRow(this, QAccessible::Focus, current.row());
+    // The view's own handling scrolls to the new current line and repaints it, each of which
+    // lays out every line first. Log lines are not edited, so nothing else is lost.
+    if (!SelectingNewest)
+        QAbstractItemView::currentChanged(current, previous);
+}
+
+void TLogList::SelectNewest(QListWidgetItem* item) {
+    SelectingNewest = true;
+    setCurrentItem(item);
+    SelectingNewest = false;
+    if (!BurstPending) {
+        BurstPending = true;
+        QTimer::singleShot(0, this, [this] {
+            BurstPending = false;
+            if (!isVisible()) {
+                ScrollOnShow = true;
+                return;
+            }
+            scrollToBottom();
+            viewport()->update();
+        });
+    }
+}
+
+void TLogList::showEvent(QShowEvent* event) {
+    QListWidget::showEvent(event);
+    if (ScrollOnShow) {
+        ScrollOnShow = false;
+        scrollToBottom();
+    }
+}
+
+void InstallLogListAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(LogListAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace lumatrove
