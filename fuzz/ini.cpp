@@ -2,6 +2,7 @@
 // that a write is read back by the next read, that no other key changes its value, and that
 // the write touches at most the one line it replaces.
 
+#include "net/TextLines.h"
 #include "prefs/IniFile.h"
 
 #include <string>
@@ -25,27 +26,11 @@ template <class T, size_t N> const T& Pick(const T (&table)[N], uint8_t byte) {
     return table[byte % N];
 }
 
-std::string OneLine(std::string_view value) {
-    std::string out(value);
-    for (auto& c : out)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    return out;
-}
-
 std::string_view TrimBlanks(std::string_view text) {
     auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
 }
 
 } // namespace
@@ -63,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (const char* otherSection : Sections)
         for (const char* otherKey : Keys) {
-            if (Upper(otherSection) == Upper(section) && Upper(otherKey) == Upper(key))
+            if (EqualsIgnoringCase(otherSection, section) && EqualsIgnoringCase(otherKey, key))
                 continue;
             Check(FindIniValue(before, otherSection, otherKey) ==
                   FindIniValue(after, otherSection, otherKey));

@@ -4,8 +4,8 @@
 
 #include "ftp/Session.h"
 #include "prefs/PreferencesRules.h"
-#include "prefs/SettingsKeys.h"
 #include "prefs/Prompts.h"
+#include "prefs/SettingsKeys.h"
 
 #include <atomic>
 #include <chrono>
@@ -147,9 +147,8 @@ struct TSessionThread::State {
         };
         Session.OnWorkEnd = [this](TNetComponent* sender, TWorkMode mode) {
             const bool completed = sender->WorkInfo(mode).Completed;
-            ToWindow([completed](TSessionThread&, TSessionWindow& w) {
-                w.SessionWorkEnd(completed);
-            });
+            ToWindow(
+                [completed](TSessionThread&, TSessionWindow& w) { w.SessionWorkEnd(completed); });
         };
     }
 
@@ -211,7 +210,9 @@ struct TSessionThread::State {
         std::function<void()> Run;
     };
 
-    void Push(Job job) {
+    // Queues `run` for the session thread; an Abort from now on cuts it short.
+    void Push(std::function<void()> run) {
+        Job job{AbortCount.load(), std::move(run)};
         {
             std::lock_guard hold(JobLock);
             Jobs.push_back(std::move(job));
@@ -335,28 +336,39 @@ template <class Work> void TSessionThread::Submit(Work work, TSessionDone done, 
     if (counted)
         ++Pending;
     State* s = Shared.get();
-    s->Push({s->AbortCount.load(), [s, work = std::move(work), done = std::move(done), counted] {
-                 std::exception_ptr failure;
-                 try {
-                     if (s->Aborted())
-                         throw EAbort();
-                     work(*s);
-                 } catch (...) {
-                     failure = std::current_exception();
-                 }
-                 s->Settle();
-                 if (failure && s->Aborted())
-                     failure = std::make_exception_ptr(EAbort());
-                 // The failure moves to the window, which holds its last reference: the
-                 // exception is read and destroyed on one thread.
-                 s->ToWindow([done, failure = std::move(failure),
-                              counted](TSessionThread& owner, TSessionWindow&) {
-                     if (counted)
-                         --owner.Pending;
-                     if (done)
-                         done(failure);
-                 });
-             }});
+    s->Push([s, work = std::move(work), done = std::move(done), counted] {
+        std::exception_ptr failure;
+        try {
+            if (s->Aborted())
+                throw EAbort();
+            work(*s);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        s->Settle();
+        if (failure && s->Aborted())
+            failure = std::make_exception_ptr(EAbort());
+        // The failure moves to the window, which holds its last reference: the
+        // exception is read and destroyed on one thread.
+        s->ToWindow(
+            [done, failure = std::move(failure), counted](TSessionThread& owner, TSessionWindow&) {
+                if (counted)
+                    --owner.Pending;
+                if (done)
+                    done(failure);
+            });
+    });
+}
+
+// An operation that moves to another folder or changes this one, then reads the list again;
+// a failure of the change skips the refill.
+template <class Change> void TSessionThread::SubmitThenRefill(Change change, TSessionDone done) {
+    Submit(
+        [change = std::move(change)](State& s) {
+            change(s.Session);
+            s.Refill();
+        },
+        std::move(done));
 }
 
 void TSessionThread::Connect(const TConnectRequest& request, TSessionDone done) {
@@ -392,40 +404,28 @@ void TSessionThread::EnterFolders(std::vector<std::string> names, TSessionDone d
 }
 
 void TSessionThread::DirectoryUp(TSessionDone done) {
-    Submit(
-        [](State& s) {
-            s.Session.ChangeRemoteDirUp();
-            s.Refill();
-        },
-        std::move(done));
+    SubmitThenRefill([](TNetFTP& session) { session.ChangeRemoteDirUp(); }, std::move(done));
 }
 
 void TSessionThread::ChangeFolder(std::string folder, TSessionDone done) {
-    Submit(
-        [folder = std::move(folder)](State& s) {
-            s.Session.ChangeRemoteDir(folder);
-            s.Refill();
-        },
+    SubmitThenRefill(
+        [folder = std::move(folder)](TNetFTP& session) { session.ChangeRemoteDir(folder); },
         std::move(done));
 }
 
 void TSessionThread::MakeFolder(std::string name, TSessionDone done) {
-    Submit(
-        [name = std::move(name)](State& s) {
-            s.Session.MakeRemoteDir(name);
-            s.Session.ChangeRemoteDir(name);
-            s.Refill();
+    SubmitThenRefill(
+        [name = std::move(name)](TNetFTP& session) {
+            session.MakeRemoteDir(name);
+            session.ChangeRemoteDir(name);
         },
         std::move(done));
 }
 
 void TSessionThread::Rename(std::string from, std::string to, TSessionDone done) {
-    Submit(
-        [from = std::move(from), to = std::move(to)](State& s) {
-            s.Session.RenameRemote(from, to);
-            s.Refill();
-        },
-        std::move(done));
+    SubmitThenRefill([from = std::move(from),
+                      to = std::move(to)](TNetFTP& session) { session.RenameRemote(from, to); },
+                     std::move(done));
 }
 
 void TSessionThread::View(std::vector<TViewFile> files, std::string folder, TSessionDone done) {
@@ -442,12 +442,8 @@ void TSessionThread::View(std::vector<TViewFile> files, std::string folder, TSes
 }
 
 void TSessionThread::SendRaw(std::string line, TSessionDone done) {
-    Submit(
-        [line = std::move(line)](State& s) {
-            s.Session.SendRawCommand(line);
-            s.Refill();
-        },
-        std::move(done));
+    SubmitThenRefill([line = std::move(line)](TNetFTP& session) { session.SendRawCommand(line); },
+                     std::move(done));
 }
 
 void TSessionThread::KeepAlive(TSessionDone done) {
@@ -501,14 +497,12 @@ void TSessionThread::RunQueue(std::filesystem::path settingsFile,
 
 void TSessionThread::SetConnectTimeout(int milliseconds) {
     Prefs.ConnectTimeout = milliseconds;
-    Shared->Push({Shared->AbortCount.load(),
-                  [s = Shared.get(), milliseconds] { s->Session.ConnectTimeout = milliseconds; }});
+    Shared->Push([s = Shared.get(), milliseconds] { s->Session.ConnectTimeout = milliseconds; });
 }
 
 void TSessionThread::SetPassive(bool passive) {
     Prefs.Passive = passive;
-    Shared->Push(
-        {Shared->AbortCount.load(), [s = Shared.get(), passive] { s->Session.Passive = passive; }});
+    Shared->Push([s = Shared.get(), passive] { s->Session.Passive = passive; });
 }
 
 void TSessionThread::SetFirewall(const TFirewallPreference& firewall) {
@@ -521,8 +515,7 @@ void TSessionThread::SetFirewall(const TFirewallPreference& firewall) {
         proxy.UserName = firewall.UserName;
         proxy.Password = firewall.Password;
     }
-    Shared->Push({Shared->AbortCount.load(),
-                  [s = Shared.get(), proxy] { s->Session.ProxySettings = proxy; }});
+    Shared->Push([s = Shared.get(), proxy] { s->Session.ProxySettings = proxy; });
 }
 
 void TSessionThread::Abort() {

@@ -135,6 +135,7 @@ public:
 
 private:
     template <class Work> void Submit(Work work, TSessionDone done, bool counted = true);
+    template <class Change> void SubmitThenRefill(Change change, TSessionDone done);
 
     std::shared_ptr<State> Shared;
     TSessionWindow& Window;

@@ -56,6 +56,23 @@ bool WaitFor(int handle, short events, int timeoutMs) {
     }
 }
 
+// Repeats one receive, splice or send until no signal interrupts it. True with the bytes it
+// moved; false, with errno set, when the socket's time-out ran out or a call that must not
+// wait found nothing to move. Any other failure throws its socket error.
+template <class Call> bool Retry(Call call, size_t& moved) {
+    for (;;) {
+        ssize_t n = call();
+        if (n >= 0) {
+            moved = static_cast<size_t>(n);
+            return true;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return false;
+        if (errno != EINTR)
+            RaiseErrno(errno);
+    }
+}
+
 } // namespace
 
 TNetSocketHandle::~TNetSocketHandle() {
@@ -156,13 +173,12 @@ bool TNetSocketHandle::AcceptSocket(TNetSocketHandle& listener) {
 }
 
 size_t TNetSocketHandle::Receive(void* into, size_t length) {
-    for (;;) {
-        ssize_t n = ::recv(Handle, into, length, 0);
-        if (n >= 0)
-            return static_cast<size_t>(n);
-        if (errno != EINTR)
-            RaiseErrno(errno);
-    }
+    size_t received = 0;
+    // Without a time-out of its own a receive does not run out; one set by a bounded receive
+    // before it is a failure here.
+    if (!Retry([&] { return ::recv(Handle, into, length, 0); }, received))
+        RaiseErrno(errno);
+    return received;
 }
 
 void TNetSocketHandle::SetTimeoutOption(int option, int timeoutMs, int& current) {
@@ -178,74 +194,41 @@ void TNetSocketHandle::SetTimeoutOption(int option, int timeoutMs, int& current)
     current = timeoutMs;
 }
 
-bool TNetSocketHandle::ReceiveWithin(void* into, size_t length, int timeoutMs, size_t& received) {
+bool TNetSocketHandle::PrepareReceiveWithin(int timeoutMs) {
     if (Handle < 0)
         throw ENetConnClosedGracefully();
     // The socket's receive time-out bounds the wait inside one call, so a receive costs one
     // system call instead of a readiness wait followed by the receive.
-    int flags = 0;
     if (timeoutMs == 0)
-        flags = MSG_DONTWAIT;
-    else
-        SetTimeoutOption(SO_RCVTIMEO, timeoutMs < 0 ? -2 : timeoutMs, ReceiveTimeoutSet);
-    for (;;) {
-        ssize_t n = ::recv(Handle, into, length, flags);
-        if (n >= 0) {
-            received = static_cast<size_t>(n);
-            return true;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return false;
-        if (errno != EINTR)
-            RaiseErrno(errno);
-    }
+        return false;
+    SetTimeoutOption(SO_RCVTIMEO, timeoutMs < 0 ? -2 : timeoutMs, ReceiveTimeoutSet);
+    return true;
+}
+
+bool TNetSocketHandle::ReceiveWithin(void* into, size_t length, int timeoutMs, size_t& received) {
+    const int flags = PrepareReceiveWithin(timeoutMs) ? 0 : MSG_DONTWAIT;
+    return Retry([&] { return ::recv(Handle, into, length, flags); }, received);
 }
 
 bool TNetSocketHandle::SpliceWithin(int pipeWrite, size_t length, int timeoutMs, size_t& received) {
-    if (Handle < 0)
-        throw ENetConnClosedGracefully();
     unsigned flags = SPLICE_F_MOVE;
-    if (timeoutMs == 0)
+    if (!PrepareReceiveWithin(timeoutMs))
         flags |= SPLICE_F_NONBLOCK;
-    else
-        SetTimeoutOption(SO_RCVTIMEO, timeoutMs < 0 ? -2 : timeoutMs, ReceiveTimeoutSet);
-    for (;;) {
-        ssize_t n = ::splice(Handle, nullptr, pipeWrite, nullptr, length, flags);
-        if (n >= 0) {
-            received = static_cast<size_t>(n);
-            return true;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return false;
-        if (errno != EINTR)
-            RaiseErrno(errno);
-    }
+    return Retry([&] { return ::splice(Handle, nullptr, pipeWrite, nullptr, length, flags); },
+                 received);
 }
 
 bool TNetSocketHandle::SendWithin(const void* from, size_t length, int timeoutMs, size_t& sent) {
     SetTimeoutOption(SO_SNDTIMEO, timeoutMs <= 0 ? -2 : timeoutMs, SendTimeoutSet);
-    for (;;) {
-        ssize_t n = ::send(Handle, from, length, MSG_NOSIGNAL);
-        if (n >= 0) {
-            sent = static_cast<size_t>(n);
-            return true;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return false;
-        if (errno != EINTR)
-            RaiseErrno(errno);
-    }
+    return Retry([&] { return ::send(Handle, from, length, MSG_NOSIGNAL); }, sent);
 }
 
 size_t TNetSocketHandle::Send(const void* from, size_t length) {
-    for (;;) {
-        // MSG_NOSIGNAL: a peer that has gone is an error to report, not a signal that ends us.
-        ssize_t n = ::send(Handle, from, length, MSG_NOSIGNAL);
-        if (n >= 0)
-            return static_cast<size_t>(n);
-        if (errno != EINTR)
-            RaiseErrno(errno);
-    }
+    size_t sent = 0;
+    // MSG_NOSIGNAL: a peer that has gone is an error to report, not a signal that ends us.
+    if (!Retry([&] { return ::send(Handle, from, length, MSG_NOSIGNAL); }, sent))
+        RaiseErrno(errno);
+    return sent;
 }
 
 bool TNetSocketHandle::WaitReadable(int timeoutMs) {

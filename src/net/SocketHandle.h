@@ -78,6 +78,10 @@ private:
     int Family() const;
 
     void SetTimeoutOption(int option, int timeoutMs, int& current);
+    // Readies a receive that waits at most `timeoutMs`: sets the socket's receive time-out
+    // and returns true, or returns false for 0 (the call must not wait at all). Throws
+    // ENetConnClosedGracefully when no socket is allocated.
+    bool PrepareReceiveWithin(int timeoutMs);
 
     void SetHandle(int handle); // under HandleLock, so Interrupt sees a live descriptor
 

@@ -119,6 +119,8 @@ std::optional<std::string> Lookup(const std::filesystem::path& file, std::string
     return FindIniValue(contents, section, key);
 }
 
+} // namespace
+
 // A value lives on one line: a line break inside it would end the line early and could make
 // the rest of the text read as keys or sections of its own.
 std::string OneLine(std::string_view value) {
@@ -128,8 +130,6 @@ std::string OneLine(std::string_view value) {
             c = ' ';
     return out;
 }
-
-} // namespace
 
 std::optional<std::string> FindIniValue(std::string_view contents, std::string_view section,
                                         std::string_view key) {

@@ -56,6 +56,9 @@ std::optional<std::string> FindIniValue(std::string_view contents, std::string_v
 std::string SetIniValue(std::string_view contents, std::string_view section, std::string_view key,
                         std::string_view value);
 
+// A value as a write stores it: every CR and LF becomes a blank.
+std::string OneLine(std::string_view value);
+
 // Parses an integer the way settings are read: optional sign, then decimal digits or "0x"
 // and hexadecimal digits (up to 32 bits), nothing else. Returns false when it is no integer.
 bool ParseIniInteger(std::string_view text, int32_t& value);

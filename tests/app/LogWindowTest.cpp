@@ -15,22 +15,9 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-struct Row {
-    std::string Text;
-    QColor Colour;
-    bool operator==(const Row&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Row& row) {
-    return out << row.Text << " (" << row.Colour.name().toStdString() << ")";
-}
-
+using Row = test::LogRow;
 std::vector<Row> Rows(const Window& w) {
-    std::vector<Row> rows;
-    for (int i = 0; i < w.Form->lbStatus->count(); ++i) {
-        auto* item = w.Form->lbStatus->item(i);
-        rows.push_back({item->text().toStdString(), item->data(Qt::UserRole + 2).value<QColor>()});
-    }
-    return rows;
+    return test::LogRows(*w.Form);
 }
 
 std::string LoggingTo(const std::filesystem::path& file) {

@@ -30,20 +30,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-struct Line {
-    std::string Text;
-    QColor Colour;
-};
-
-std::vector<Line> LogLines(const Window& w) {
-    std::vector<Line> lines;
-    for (int i = 0; i < w.Form->lbStatus->count(); ++i) {
-        auto* item = w.Form->lbStatus->item(i);
-        lines.push_back({item->text().toStdString(), item->data(Qt::UserRole + 2).value<QColor>()});
-    }
-    return lines;
-}
-
 Lines Column(QTreeWidget* list, int column) {
     Lines texts;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -132,7 +118,7 @@ TEST(MainForm, ConnectBrowseSortAndDisconnectAgainstARealServer) {
     test::ConnectTo(w, server);
     ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
 
-    const auto log = LogLines(w);
+    const auto log = test::LogRows(*w.Form);
     ASSERT_GE(log.size(), 6u);
     EXPECT_EQ(log[0].Text, "Connecting to 127.0.0.1.");
     EXPECT_EQ(log[0].Colour, logcolor::Black);
@@ -204,7 +190,7 @@ TEST(MainForm, ConnectBrowseSortAndDisconnectAgainstARealServer) {
     w.Settle();
     EXPECT_EQ(view->topLevelItemCount(), 0);
     EXPECT_EQ(w.Form->RemotePathBar->text().toStdString(), "/") << "the bar keeps its text";
-    const auto after = LogLines(w);
+    const auto after = test::LogRows(*w.Form);
     EXPECT_EQ(after[after.size() - 2].Text, "Disconnecting.");
     EXPECT_EQ(after.back().Text, "Disconnected.");
     EXPECT_EQ(after.back().Colour, logcolor::Maroon);
@@ -399,16 +385,7 @@ TEST(MainForm, AboutBoxAndAccessibleNames) {
 
 TEST(MainForm, DotEntriesOfTheNameListAreLeftOut) {
     test::ScriptedFtpPeer peer;
-    peer.Send("220 ready")
-        .Expect("USER bob", "230 in")
-        .Expect("FEAT", "500 no")
-        .Expect("TYPE I", "200 ok")
-        .Expect("TYPE A", "200 ok")
-        .ExpectPasv()
-        .Expect("NLST", "150 here")
-        .DataSend(".\r\n..\r\n.hidden\r\n")
-        .Send("226 done")
-        .Expect("TYPE I", "200 ok")
+    test::ExpectRefill(test::ExpectLogin(peer), ".\r\n..\r\n.hidden\r\n")
         .Expect("SIZE .hidden", "213 3000000000")
         .Expect("MDTM .hidden", "550 no")
         .Expect("PWD", "257 \"/pub\"")

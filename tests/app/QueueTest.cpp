@@ -43,14 +43,6 @@ void RunQueue(TMainForm& form) {
     WaitForRun(form);
 }
 
-std::vector<std::pair<std::string, QColor>> LogSince(const TMainForm& form, int from) {
-    std::vector<std::pair<std::string, QColor>> lines;
-    for (int i = from; i < form.lbStatus->count(); ++i)
-        lines.emplace_back(form.lbStatus->item(i)->text().toStdString(),
-                           form.lbStatus->item(i)->data(Qt::UserRole + 2).value<QColor>());
-    return lines;
-}
-
 Lines Names(const TMainForm& form) {
     Lines names;
     for (const auto& row : form.QueueRows())
@@ -60,7 +52,7 @@ Lines Names(const TMainForm& form) {
 
 Lines RedLines(const TMainForm& form) {
     Lines red;
-    for (const auto& [text, colour] : LogSince(form, 0))
+    for (const auto& [text, colour] : test::LogRows(form, 0))
         if (colour == logcolor::Red)
             red.push_back(text);
     return red;
@@ -81,7 +73,7 @@ TEST(QueueRun, UploadsThreeFilesAndEmptiesTheQueueFromTheTop) {
     EXPECT_TRUE(s.Form().QueueRows().empty());
     Lines transmissions;
     int refreshes = 0;
-    for (const auto& [text, colour] : LogSince(s.Form(), from)) {
+    for (const auto& [text, colour] : test::LogRows(s.Form(), from)) {
         if (text.rfind("Binary transmission for ", 0) == 0)
             transmissions.push_back(text);
         refreshes += text == "Transferring 0"; // only the refresh's listing reads
@@ -103,7 +95,7 @@ TEST(QueueRun, LogOrderOfABinaryDownload) {
     s.Form().AppendQueueRow(MakeQueueEntry("GET", "a.txt", "1 KB", "/pub/", s.Local(), "h"));
     const int from = s.Form().lbStatus->count();
     RunQueue(s.Form());
-    auto log = LogSince(s.Form(), from);
+    auto log = test::LogRows(s.Form(), from);
     ASSERT_GE(log.size(), 5u);
     log.resize(5);
     const decltype(log) expected{{"Binary transmission for /pub/a.txt", logcolor::Green},
@@ -157,7 +149,7 @@ TEST(QueueRun, TransferTypeByExtensionAndSizesAfterAnAsciiRun) {
     const int from = s.Form().lbStatus->count();
     RunQueue(s.Form());
     Lines lines;
-    for (const auto& [text, colour] : LogSince(s.Form(), from))
+    for (const auto& [text, colour] : test::LogRows(s.Form(), from))
         if (text.find("transmission for") != std::string::npos)
             lines.push_back(text);
     EXPECT_EQ(lines, (Lines{"Binary transmission for " + s.Local() + "a.TXT",
@@ -458,11 +450,7 @@ TEST(FileCommands, MakeRenameViewSendAndLocalFolder) {
 
 TEST(FileCommands, RenameCancelViewStopsAtAFolderAndHostileNames) {
     test::ScriptedFtpPeer peer;
-    peer.Send("220 ready")
-        .Expect("USER bob", "230 in")
-        .Expect("FEAT", "500 no")
-        .Expect("TYPE I", "200 ok");
-    test::ExpectRefill(peer, "a.txt\r\nsub\r\n../escape.txt\r\n")
+    test::ExpectRefill(test::ExpectLogin(peer), "a.txt\r\nsub\r\n../escape.txt\r\n")
         .Expect("SIZE a.txt", "213 10")
         .Expect("MDTM a.txt", "550 no")
         .Expect("SIZE sub", "550 no")

@@ -2,6 +2,7 @@
 // The server's side of a window connecting to the scripted peer: login without a password,
 // FEAT refused, and the first refill of an empty folder. Then the window connects.
 
+#include "ScriptedRefill.h"
 #include "Window.h"
 #include "support/PyFtpServer.h"
 #include "support/ScriptedFtpPeer.h"
@@ -10,22 +11,8 @@
 
 namespace lumatrove::test {
 
-// The listing of one refill, wrapped in TYPE A and TYPE I; `names` is the name list sent.
-inline ScriptedFtpPeer& ExpectRefill(ScriptedFtpPeer& peer, const std::string& names = {}) {
-    return peer.Expect("TYPE A", "200 ok")
-        .ExpectPasv()
-        .Expect("NLST", "150 here")
-        .DataSend(names)
-        .Send("226 done")
-        .Expect("TYPE I", "200 ok");
-}
-
 inline ScriptedFtpPeer& ExpectLoginAndRefill(ScriptedFtpPeer& peer) {
-    peer.Send("220 ready")
-        .Expect("USER bob", "230 in")
-        .Expect("FEAT", "500 no")
-        .Expect("TYPE I", "200 ok");
-    return ExpectRefill(peer).Expect("PWD", "257 \"/\"").Expect("SYST", "215 UNIX");
+    return ExpectRefill(ExpectLogin(peer)).Expect("PWD", "257 \"/\"").Expect("SYST", "215 UNIX");
 }
 
 inline void ConnectTo(Window& w, const ScriptedFtpPeer& peer) {

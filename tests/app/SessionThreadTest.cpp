@@ -4,6 +4,7 @@
 // reported once. These tests also run under ThreadSanitizer.
 
 #include "app/SessionThread.h"
+#include "ScriptedRefill.h"
 #include "support/PyFtpServer.h"
 #include "support/ScriptedFtpPeer.h"
 #include "support/TempFolder.h"
@@ -129,16 +130,7 @@ struct Session {
 };
 
 test::ScriptedFtpPeer& LoginAndRefill(test::ScriptedFtpPeer& peer, const std::string& names) {
-    return peer.Send("220 ready")
-        .Expect("USER bob", "230 in")
-        .Expect("FEAT", "500 no")
-        .Expect("TYPE I", "200 ok")
-        .Expect("TYPE A", "200 ok")
-        .ExpectPasv()
-        .Expect("NLST", "150 here")
-        .DataSend(names)
-        .Send("226 done")
-        .Expect("TYPE I", "200 ok");
+    return test::ExpectRefill(test::ExpectLogin(peer), names);
 }
 
 } // namespace

@@ -6,8 +6,11 @@
 #include "support/TempFolder.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QListWidget>
 #include <QTest>
 #include <memory>
+#include <ostream>
 #include <unistd.h>
 
 namespace lumatrove::test {
@@ -51,5 +54,25 @@ struct Window {
         return idle;
     }
 };
+
+// One line of the log window: its text and the colour it is drawn in.
+struct LogRow {
+    std::string Text;
+    QColor Colour;
+    bool operator==(const LogRow&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const LogRow& row) {
+    return out << row.Text << " (" << row.Colour.name().toStdString() << ")";
+}
+
+// The log window's lines from line `from` on.
+inline std::vector<LogRow> LogRows(const TMainForm& form, int from = 0) {
+    std::vector<LogRow> rows;
+    for (int i = from; i < form.lbStatus->count(); ++i) {
+        const auto* item = form.lbStatus->item(i);
+        rows.push_back({item->text().toStdString(), item->data(Qt::UserRole + 2).value<QColor>()});
+    }
+    return rows;
+}
 
 } // namespace lumatrove::test

@@ -21,8 +21,7 @@ TEST(Commands, CurrentFolderFromThePwdReply) {
         {"257 \"/unterminated", ""},
     };
     ScriptedSession s;
-    s.Login();
-    s.AfterLogin();
+    s.FullLogin();
     for (const auto& [reply, folder] : cases)
         s.Peer.Expect("PWD", reply);
     s.OpenLoggedIn();
@@ -43,8 +42,7 @@ TEST(Commands, SizesIncludingPastTwoGigabytes) {
         {"213-Size\n213 77", -1},
     };
     ScriptedSession s;
-    s.Login();
-    s.AfterLogin();
+    s.FullLogin();
     for (const auto& [reply, size] : cases)
         s.Peer.Expect("SIZE a.txt", reply);
     s.OpenLoggedIn();
@@ -54,8 +52,7 @@ TEST(Commands, SizesIncludingPastTwoGigabytes) {
 
 TEST(Commands, ModificationTimes) {
     ScriptedSession s;
-    s.Login();
-    s.AfterLogin();
+    s.FullLogin();
     s.Peer.Expect("MDTM a", "213 20240229235959")
         .Expect("MDTM a", "213 20240229235959")
         .Expect("MDTM a", "213 20240101120000.5")
@@ -75,8 +72,7 @@ TEST(Commands, ModificationTimes) {
 
 TEST(Commands, RefusalsKeepTheConnectionInStep) {
     ScriptedSession s;
-    s.Login();
-    s.AfterLogin();
+    s.FullLogin();
     s.Peer.Expect("CWD /nowhere", "550 No such directory.")
         .Expect("CWD ", "250 home")
         .Expect("RNFR a", "550 No such file")
@@ -118,8 +114,7 @@ TEST(Commands, RefusalsKeepTheConnectionInStep) {
 
 TEST(Commands, CloseSessionSendsNothing) {
     ScriptedSession s;
-    s.Login();
-    s.AfterLogin();
+    s.FullLogin();
     s.OpenLoggedIn();
     s.Ftp.CloseSession();
     EXPECT_TRUE(s.Peer.WaitClosed());
@@ -167,8 +162,7 @@ TEST(Commands, LineBreaksAndNulNeverReachTheWire) {
     for (bool passive : {true, false}) {
         ScriptedSession s;
         s.Ftp.Passive = passive;
-        s.Login();
-        s.AfterLogin();
+        s.FullLogin();
         for (size_t i = 0; i < std::size(hostile); ++i)
             s.Peer.Expect("RNFR a", "350 ready"); // RNTO is the one that carries the name
         s.Peer.Expect("NOOP", "200 ok");
@@ -194,8 +188,7 @@ TEST(Commands, LineBreaksAndNulNeverReachTheWire) {
 
 TEST(Commands, MultiLineRepliesAreReadWhole) {
     ScriptedSession s;
-    s.Login();
-    s.AfterLogin();
+    s.FullLogin();
     s.Peer.Expect("STAT", "211-Status\n 123 files\n211 End")
         .Expect("HELP", "214-Help\n\n214-more\n214 End")
         .Expect("NOOP", "200 ok");
@@ -210,8 +203,7 @@ TEST(Commands, MultiLineRepliesAreReadWhole) {
 
 TEST(Commands, AReplyWithoutEndClosesTheConnection) {
     ScriptedSession s;
-    s.Login();
-    s.AfterLogin();
+    s.FullLogin();
     std::string endless = "211-start\r\n";
     for (int i = 0; i < 10001; ++i)
         endless += "211-more\r\n";
@@ -224,8 +216,7 @@ TEST(Commands, AReplyWithoutEndClosesTheConnection) {
 
 TEST(Commands, AServerThatNeverAnswersTimesOut) {
     ScriptedSession s;
-    s.Login();
-    s.AfterLogin();
+    s.FullLogin();
     s.Peer.Stall();
     s.OpenLoggedIn();
     s.Ftp.IOHandler()->ReadTimeout = 200;

@@ -1,6 +1,7 @@
 #include "ScriptedSession.h"
 #include "ftp/Errors.h"
 #include "net/FileErrors.h"
+#include "support/FullDisk.h"
 #include "support/LoopbackServer.h"
 #include "support/TempFolder.h"
 
@@ -34,11 +35,7 @@ struct DataSession : ScriptedSession {
             Events.push_back(std::string(m == TWorkMode::wmRead ? "read" : "write") + " end");
         };
         Login();
-        Peer.Expect("FEAT", feat).Expect("TYPE I", "200 ok").Expect("SYST", "215 UNIX");
-    }
-    void Check() const {
-        for (const auto& m : Peer.Mismatches())
-            ADD_FAILURE() << m;
+        AfterLogin(feat);
     }
 };
 
@@ -49,7 +46,7 @@ TEST(DataChannel, PassiveDownloadTranscript) {
     s.Peer.ExpectPasv().Expect("RETR /pub/a.txt", "150 Opening").DataSend("hello").Send("226 Done");
     s.OpenLoggedIn();
     s.Ftp.Download("/pub/a.txt", s.Dir / "a.txt", false, false);
-    s.Check();
+    s.CheckScript();
     EXPECT_EQ(s.ReceivedAfterLogin(), (Lines{"PASV", "RETR /pub/a.txt"}));
     EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "read begin 0", "read 5", "read end",
                                "Transfer complete"}));
@@ -69,7 +66,7 @@ TEST(DataChannel, PassiveResumeWithPretAndRest) {
         .Send("250 Done");
     s.OpenLoggedIn();
     s.Ftp.Download("a.txt", s.Dir / "a.txt", false, true);
-    s.Check();
+    s.CheckScript();
     EXPECT_EQ(ReadBytes(s.Dir / "a.txt"), "abcdef");
     EXPECT_EQ(s.ReceivedAfterLogin().size(), 6u);
 }
@@ -88,7 +85,7 @@ TEST(DataChannel, ActiveDownloadAndUploadTranscripts) {
     s.OpenLoggedIn();
     s.Ftp.Download("a.txt", s.Dir / "a.txt", false, false);
     s.Ftp.Upload(s.Dir / "up.bin");
-    s.Check();
+    s.CheckScript();
     const Lines wire = s.ReceivedAfterLogin();
     ASSERT_EQ(wire.size(), 4u);
     EXPECT_EQ(wire[0].rfind("PORT 127,0,0,1,", 0), 0u) << wire[0];
@@ -113,7 +110,7 @@ TEST(DataChannel, PassiveUploadSendsTheCommandBeforeConnecting) {
     EXPECT_EQ(s.Events,
               (Lines{"Starting FTP transfer", "write begin 0", "write end", "Transfer complete"}));
     s.Ftp.Upload(s.Dir / "up.bin", "remote.bin");
-    s.Check();
+    s.CheckScript();
     EXPECT_EQ(s.Peer.DataReceived(), std::string(100000, 'u'));
     EXPECT_EQ(s.Events[4], "Starting FTP transfer");
     EXPECT_EQ(s.Events[5], "write begin 100000");
@@ -150,11 +147,7 @@ TEST(DataChannel, AFailedTransferEndsWithItsFailureAlone) {
     EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer"}));
 
     // The local disk is full: the work end says the work failed, and nothing says complete.
-    class TFullDisk : public TNetMemoryStream {
-        void Write(const void*, size_t) override {
-            throw std::system_error(ENOSPC, std::generic_category(), "write");
-        }
-    } full;
+    test::TFullDisk full;
     s.Events.clear();
     s.Ftp.PendingReplyTimeout = 30000;
     s.Ftp.OnWork = nullptr;
@@ -335,12 +328,7 @@ TEST(DataChannel, RestartProbeRunsOncePerSessionObject) {
     s.Ftp.CloseSession();
 
     test::ScriptedFtpPeer second;
-    second.Send("220 again")
-        .Expect("USER bob", "331 pw")
-        .Expect("PASS secret", "230 in")
-        .Expect("FEAT", "500 no")
-        .Expect("TYPE I", "200 ok")
-        .Expect("SYST", "215 UNIX");
+    test::ScriptAfterLogin(test::ScriptLogin(second));
     second.Start();
     s.Ftp.OpenSession("127.0.0.1", second.Port());
     EXPECT_FALSE(s.Ftp.TestRestartSupport());
@@ -367,7 +355,7 @@ TEST(DataChannel, ListingIsWrappedInAsciiAndSplitIntoLines) {
     EXPECT_THROW(s.Ftp.ListDirectory(&names), ENetReplyRFCError);
     EXPECT_EQ(names.size(), 6u) << "a failed listing leaves the list";
     EXPECT_EQ(s.Ftp.TransferType(), TNetFtpTransferType::ftBinary);
-    s.Check();
+    s.CheckScript();
 
     // While a data connection exists, the type cannot change.
     DataSession t(true);
@@ -400,7 +388,7 @@ TEST(DataChannel, RestartOffsetsAndCountsAreSixtyFourBit) {
         .Send("226 Done");
     s.OpenLoggedIn();
     s.Ftp.ReceiveOverData("RETR big", far, true);
-    s.Check();
+    s.CheckScript();
     EXPECT_EQ(far.Position(), (int64_t(5) << 30) + 4);
 }
 
@@ -432,7 +420,7 @@ TEST(DataChannel, AFailedDownloadRemovesOnlyTheEmptyFileItCreated) {
             WriteBytes(file, c.Before);
         EXPECT_THROW(s.Ftp.Download("folder", file, c.Overwrite, c.Resume), ENetReplyRFCError)
             << c.Name;
-        s.Check();
+        s.CheckScript();
         if (c.After) {
             EXPECT_EQ(ReadBytes(file), c.After) << c.Name;
         } else {

@@ -4,6 +4,7 @@
 #include "ScriptedSession.h"
 #include "ftp/Errors.h"
 #include "net/FileErrors.h"
+#include "support/FullDisk.h"
 #include "support/LoopbackServer.h"
 #include "support/TempFolder.h"
 
@@ -41,14 +42,6 @@ public:
 private:
     int64_t Length;
     int64_t Pos = 0;
-};
-
-// A download target on a full disk.
-class TFullDisk : public TNetMemoryStream {
-public:
-    void Write(const void*, size_t) override {
-        throw std::system_error(ENOSPC, std::generic_category(), "write");
-    }
 };
 
 // A port on which nobody listens, as the two last fields of a 227 reply.
@@ -158,7 +151,7 @@ TEST(InStep, EveryFailureLeavesTheNextCommandItsOwnReply) {
              p.Expect("CWD next", "550 next is not here.");
          },
          [](ScriptedSession& s, TempFolder&) {
-             TFullDisk disk;
+             test::TFullDisk disk;
              EXPECT_THROW(s.Ftp.ReceiveOverData("RETR a", disk, false), std::system_error);
          },
          true},
@@ -183,8 +176,7 @@ TEST(InStep, EveryFailureLeavesTheNextCommandItsOwnReply) {
         ScriptedSession s;
         s.Ftp.Passive = c.Passive;
         s.Ftp.PendingReplyTimeout = 30000; // rows about a silent server set their own
-        s.Login();
-        s.AfterLogin();
+        s.FullLogin();
         c.Script(s.Peer);
         s.OpenLoggedIn();
         c.Operation(s, dir);
@@ -202,8 +194,7 @@ TEST(InStep, EveryFailureLeavesTheNextCommandItsOwnReply) {
             EXPECT_EQ(s.Disconnects, 1);
             EXPECT_EQ(s.Peer.Received().back() == "CWD next", false) << "nothing more was sent";
         }
-        for (const auto& m : s.Peer.Mismatches())
-            ADD_FAILURE() << m;
+        s.CheckScript();
     }
 }
 
@@ -212,8 +203,7 @@ TEST(InStep, AnUploadWhoseFileShrinksNamesTheFileAndStaysInStep) {
     ScriptedSession s;
     s.Ftp.Passive = true;
     s.Ftp.PendingReplyTimeout = 30000;
-    s.Login();
-    s.AfterLogin();
+    s.FullLogin();
     s.Peer.ExpectPasv()
         .Expect("STOR shrinking", "150 Ok")
         .DataReceive()
@@ -242,8 +232,7 @@ TEST(InStep, AnEndlessListingIsStoppedAndTheSessionStaysInStep) {
     ScriptedSession s;
     s.Ftp.Passive = true;
     s.Ftp.PendingReplyTimeout = 30000;
-    s.Login();
-    s.AfterLogin();
+    s.FullLogin();
     std::string names;
     for (int i = 0; names.size() < (3u << 20); ++i)
         names += "name" + std::to_string(i) + "\r\n";
@@ -271,8 +260,7 @@ TEST(InStep, AnEndlessListingIsStoppedAndTheSessionStaysInStep) {
 
 TEST(InStep, ARestartProbeCutShortIsNotTakenForAYes) {
     ScriptedSession s;
-    s.Login();
-    s.AfterLogin();
+    s.FullLogin();
     s.Peer.Expect("REST 1", "350 Restarting at 1.").Expect("REST 0").Close();
     s.OpenLoggedIn();
     EXPECT_THROW(s.Ftp.TestRestartSupport(), ENetException);

@@ -250,12 +250,7 @@ TEST(Login, AGreetingThatEndsTheConnectionLeavesTheSessionFreeToConnectAgain) {
 
         // The user can connect again at once.
         test::ScriptedFtpPeer second;
-        second.Send("220 again")
-            .Expect("USER bob", "331 pw")
-            .Expect("PASS secret", "230 in")
-            .Expect("FEAT", "500 no")
-            .Expect("TYPE I", "200 ok")
-            .Expect("SYST", "215 UNIX");
+        test::ScriptAfterLogin(test::ScriptLogin(second));
         second.Start();
         EXPECT_NO_THROW(s.Ftp.OpenSession("127.0.0.1", second.Port())) << c.Name;
         EXPECT_TRUE(s.Ftp.IsConnected()) << c.Name;

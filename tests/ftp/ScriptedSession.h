@@ -4,12 +4,29 @@
 #include "ftp/Session.h"
 #include "support/ScriptedFtpPeer.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 namespace lumatrove::test {
 
 using Lines = std::vector<std::string>;
+
+// The server's side of a plain login as user "bob" with password "secret"; a second peer of
+// the same session takes the same script.
+inline ScriptedFtpPeer& ScriptLogin(ScriptedFtpPeer& peer) {
+    return peer.Send("220 ready")
+        .Expect("USER bob", "331 password please")
+        .Expect("PASS secret", "230 welcome");
+}
+// The commands a session sends after every login; `feat` is the server's FEAT reply.
+inline ScriptedFtpPeer& ScriptAfterLogin(ScriptedFtpPeer& peer,
+                                         const std::string& feat = "500 unknown") {
+    return peer.Expect("FEAT", feat)
+        .Expect("TYPE I", "200 binary")
+        .Expect("SYST", "215 UNIX Type: L8");
+}
 
 struct ScriptedSession {
     ScriptedFtpPeer Peer;
@@ -38,15 +55,14 @@ struct ScriptedSession {
     }
 
     // The server's side of a plain login and the commands after it.
-    ScriptedFtpPeer& Login() {
-        return Peer.Send("220 ready")
-            .Expect("USER bob", "331 password please")
-            .Expect("PASS secret", "230 welcome");
+    ScriptedFtpPeer& Login() { return ScriptLogin(Peer); }
+    ScriptedFtpPeer& AfterLogin(const std::string& feat = "500 unknown") {
+        return ScriptAfterLogin(Peer, feat);
     }
-    ScriptedFtpPeer& AfterLogin() {
-        return Peer.Expect("FEAT", "500 unknown")
-            .Expect("TYPE I", "200 binary")
-            .Expect("SYST", "215 UNIX Type: L8");
+    // Both: the test's own script follows.
+    ScriptedFtpPeer& FullLogin() {
+        Login();
+        return AfterLogin();
     }
 
     void Open(const std::string& host = "127.0.0.1") {
@@ -57,6 +73,11 @@ struct ScriptedSession {
     void OpenLoggedIn() {
         Open();
         Events.clear();
+    }
+    // Every line that differed from the script, as a failure of the test.
+    void CheckScript() const {
+        for (const auto& m : Peer.Mismatches())
+            ADD_FAILURE() << m;
     }
     Lines ReceivedAfterLogin() const {
         Lines lines = Peer.Received();

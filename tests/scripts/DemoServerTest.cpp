@@ -3,6 +3,7 @@
 
 #include "ftp/Errors.h"
 #include "ftp/Session.h"
+#include "support/SpawnWithOutput.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,8 @@
 #include <csignal>
 #include <map>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace lumatrove;
 
@@ -28,28 +26,8 @@ using Clock = std::chrono::steady_clock;
 class DemoServer {
 public:
     explicit DemoServer(std::vector<std::string> args) {
-        int out[2];
-        if (::pipe(out) != 0)
-            throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         args.insert(args.begin(), {"/bin/bash", LUMATROVE_SCRIPTS_DIR "/demo-server.sh"});
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&Child, argv[0], &actions, &attributes, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        ::close(out[1]);
-        Output = out[0];
-        if (rc != 0)
-            throw std::runtime_error("cannot start the demo server");
+        Output = test::SpawnWithOutput(std::move(args), true, Child);
     }
     ~DemoServer() {
         if (Child > 0) {

@@ -52,17 +52,23 @@ inline int ListenLoopback(int backlog, int& port) {
     return fd;
 }
 
+// The first connection made to `listener`, or -1 when `stopping` is set before one comes. A
+// connection made before the stop is still accepted.
+inline int AcceptUnlessStopping(int listener, const std::atomic<bool>& stopping) {
+    pollfd entry{listener, POLLIN, 0};
+    while (::poll(&entry, 1, 20) == 0)
+        if (stopping)
+            return -1;
+    return ::accept(listener, nullptr, nullptr);
+}
+
 class LoopbackServer {
 public:
     explicit LoopbackServer(std::function<void(int)> session) {
         Listener = ListenLoopback(1, PortNumber);
         Worker = std::thread([this, session = std::move(session)] {
             // A connection that was made before the server is told to stop is still served.
-            pollfd entry{Listener, POLLIN, 0};
-            while (::poll(&entry, 1, 20) == 0)
-                if (Stopping)
-                    return;
-            int fd = ::accept(Listener, nullptr, nullptr);
+            const int fd = AcceptUnlessStopping(Listener, Stopping);
             if (fd < 0)
                 return;
             session(fd);

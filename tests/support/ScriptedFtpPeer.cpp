@@ -291,11 +291,7 @@ void ScriptedFtpPeer::Hangup(const std::string& bytes) {
 }
 
 void ScriptedFtpPeer::Serve() {
-    pollfd entry{Listener, POLLIN, 0};
-    while (::poll(&entry, 1, 20) == 0)
-        if (Stopping)
-            return;
-    int fd = ::accept(Listener, nullptr, nullptr);
+    const int fd = AcceptUnlessStopping(Listener, Stopping);
     if (fd < 0)
         return;
     Control = fd;
