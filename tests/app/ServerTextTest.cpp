@@ -97,10 +97,7 @@ TEST(ServerText, MessageBoxesAndPromptsShowBytesByTheListsRule) {
 TEST(ServerText, ALatin1FolderShowsReadablyAndCommandsUseItsBytes) {
     const std::string folder = "/caf\xE9";
     test::ScriptedFtpPeer peer;
-    peer.Send("220 ready")
-        .Expect("USER bob", "230 in")
-        .Expect("FEAT", "500 no")
-        .Expect("TYPE I", "200 ok");
+    test::ExpectLogin(peer);
     test::ExpectRefill(peer, "a.txt\r\n")
         .Expect("SIZE a.txt", "213 2048")
         .Expect("MDTM a.txt", "550 no")
