@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
         tick.start(5000);
         form.findChild<QAction*>("TransferButton")->trigger();
         WaitIdle(form);
-        std::printf("queue run of %d downloads: %.2f s, %d log lines\n", entries,
-                    Seconds(started), form.lbStatus->count());
+        std::printf("queue run of %d downloads: %.2f s, %d log lines\n", entries, Seconds(started),
+                    form.lbStatus->count());
         return 0;
     }
 

@@ -91,7 +91,8 @@ public:
         return line->List == List() && line->isValid() ? line->Row : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        const QListWidgetItem* item = List()->itemAt(List()->viewport()->mapFromGlobal(QPoint(x, y)));
+        const QListWidgetItem* item =
+            List()->itemAt(List()->viewport()->mapFromGlobal(QPoint(x, y)));
         return item ? child(List()->row(item)) : nullptr;
     }
     QAccessibleInterface* focusChild() const override {

@@ -1,6 +1,7 @@
 // The main window's layout, menus, control states and lifecycle.
 
 #include "MainFrm.h"
+#include "ContextMenuAccess.h"
 
 #include "AboutFrm.h"
 #include "AppIcons.h"
@@ -274,6 +275,7 @@ void TMainForm::BuildMenus() {
     connect(Queue, &QWidget::customContextMenuRequested, this, [this, queueMenu](const QPoint& at) {
         queueMenu->popup(Queue->viewport()->mapToGlobal(at));
     });
+    ExposeContextMenu(Queue);
 }
 
 void TMainForm::SetControls() {

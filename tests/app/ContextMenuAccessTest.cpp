@@ -4,6 +4,7 @@
 
 #include "app/ContextMenuAccess.h"
 #include "Window.h"
+#include "queue/QueueEntry.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -34,6 +35,8 @@ TEST(ContextMenuAccess, TheMenusOpenFromTheAccessibleActionAndTheKeyboard) {
     w.Form->FTPView->addTopLevelItem(new QTreeWidgetItem({"a.txt", "1 KB", ""}));
     w.Form->FTPView->addTopLevelItem(new QTreeWidgetItem({"b.txt", "2 KB", ""}));
     w.Form->FTPView->setCurrentItem(w.Form->FTPView->topLevelItem(1));
+    w.Form->AppendQueueRow(MakeQueueEntry("GET", "a.txt", "1 KB", "/", "/tmp/", "h"));
+    w.Form->Queue->setCurrentItem(w.Form->Queue->topLevelItem(0));
 
     struct List {
         QAbstractItemView* View;
@@ -45,6 +48,10 @@ TEST(ContextMenuAccess, TheMenusOpenFromTheAccessibleActionAndTheKeyboard) {
          "RemoteMenu",
          {"Make directory", "Delete selected", "Rename file", "View file", "Refresh"}},
         {w.Form->LocalList, "LocalMenu", {"Make directory"}},
+        {w.Form->Queue,
+         "QueueMenu",
+         {"Transfer queue content", "Change destination path", "Move item up", "Move Item down",
+          "Remove item from queue", "Clear entire queue"}},
     };
     struct Way {
         const char* How;
