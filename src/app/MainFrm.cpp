@@ -1,12 +1,12 @@
 // The main window's layout, menus, control states and lifecycle.
 
 #include "MainFrm.h"
-#include "ContextMenuAccess.h"
 
 #include "AboutFrm.h"
 #include "AppIcons.h"
 #include "AppRules.h"
 #include "AppTitle.h"
+#include "ContextMenuAccess.h"
 #include "prefs/PreferencesFrm.h"
 #include "prefs/ProgramPaths.h"
 #include "prefs/Prompts.h"
