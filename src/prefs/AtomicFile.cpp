@@ -88,9 +88,19 @@ void ReplaceFileAtomically(const std::filesystem::path& requested, std::string_v
 
 bool ReadWholeFile(const std::filesystem::path& file, std::string& contents) {
     contents.clear();
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read: a pipe under a stored file's name would wait for a writer
+    // forever (already when opened, hence O_NONBLOCK), and a device such as /dev/zero never
+    // ends. Such a file reads as one that cannot be read.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int err = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = err;
+        return false;
+    }
     char buffer[64 * 1024];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);

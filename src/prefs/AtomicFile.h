@@ -20,7 +20,8 @@ enum class TFileAccess {
 void ReplaceFileAtomically(const std::filesystem::path& target, std::string_view contents,
                            TFileAccess access = TFileAccess::Keep);
 
-// Reads a whole file. Returns false (with errno set) when it cannot be opened or read.
+// Reads a whole regular file. Returns false (with errno set) when it cannot be opened or read,
+// or is no regular file (a folder, a pipe, a device).
 bool ReadWholeFile(const std::filesystem::path& file, std::string& contents);
 
 } // namespace lumatrove

@@ -119,7 +119,9 @@ void SaveQueue(const std::vector<QueueEntry>& list, const std::filesystem::path&
 void LoadQueue(std::vector<QueueEntry>& list, const std::filesystem::path& file) {
     std::error_code ec;
     auto status = std::filesystem::status(file, ec);
-    if (ec || !std::filesystem::exists(status) || std::filesystem::is_directory(status))
+    // Only a regular file is read: a pipe would wait for a writer forever, a device might
+    // never end.
+    if (ec || !std::filesystem::is_regular_file(status))
         return;
     std::ifstream in(file, std::ios::binary);
     if (!in)

@@ -79,11 +79,6 @@ bool TSiteStore::Exists(const std::string& name) const {
 
 SiteProfile TSiteStore::ReadFile(const std::string& fileName, TProfileReader reader) const {
     TIniFile ini(Folder / fileName);
-    // Only a regular file is read. Opening a pipe under a profile's name would wait for a
-    // writer forever, and a device such as /dev/zero never ends; like a file that cannot be
-    // read, they give every default.
-    std::error_code ec;
-    const bool readable = std::filesystem::is_regular_file(ini.FileName(), ec);
     SiteProfile profile;
     const auto column = static_cast<size_t>(reader);
     for (const auto& key : Keys) {
@@ -91,10 +86,10 @@ SiteProfile TSiteStore::ReadFile(const std::string& fileName, TProfileReader rea
         if (!fallback)
             continue;
         if (!key.Field) {
-            profile.Anonymous = readable && ini.ReadBool(Section, key.Name, false);
+            profile.Anonymous = ini.ReadBool(Section, key.Name, false);
             continue;
         }
-        std::string value = readable ? ini.ReadString(Section, key.Name, *fallback) : *fallback;
+        std::string value = ini.ReadString(Section, key.Name, *fallback);
         profile.*key.Field = std::move(value);
     }
     if (reader == TProfileReader::NewServerEdit && profile.Port.empty())

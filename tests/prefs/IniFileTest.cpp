@@ -1,6 +1,7 @@
 #include "prefs/IniFile.h"
 #include "prefs/FileErrors.h"
 #include "support/FileSizeLimit.h"
+#include "support/NamedPipe.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -246,3 +247,20 @@ TEST(IniWrite, AWriteStoppedHalfWayLeavesTheOldFile) {
 }
 
 } // namespace
+
+TEST(IniFile, APipeInPlaceOfTheFileReadsAsUnreadableAtOnce) {
+    TempFolder dir;
+    const auto file = dir / "TarniFTP.ini";
+    test::MakeNamedPipe(file);
+    TIniFile ini(file);
+    EXPECT_EQ(test::ReadBesidePipe(file, [&] { return ini.ReadString("Setup", "Width", "d"); }),
+              "d");
+    EXPECT_TRUE(test::ReadBesidePipe(file, [&] {
+        try {
+            ini.WriteString("Setup", "Width", "600");
+        } catch (const EIniWriteError&) {
+            return true;
+        }
+        return false;
+    })) << "writing over a pipe is refused with the write error";
+}

@@ -1,5 +1,6 @@
 #include "queue/QueueFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/NamedPipe.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -142,3 +143,13 @@ TEST_F(QueueFile, NewFileIsOwnerOnlyAndFailureNamesTheFile) {
 }
 
 } // namespace
+
+TEST_F(QueueFile, APipeInPlaceOfTheFileLoadsAsNoQueueAtOnce) {
+    test::MakeNamedPipe(File);
+    std::vector<QueueEntry> list{MakeQueueEntry("GET", "a", "1 KB", "/", "/tmp/", "h")};
+    test::ReadBesidePipe(File, [&] {
+        LoadQueue(list, File);
+        return 0;
+    });
+    EXPECT_EQ(list.size(), 1u) << "the list is left as it was";
+}

@@ -2,12 +2,10 @@
 // once, as the reader's defaults where nothing could be read; none of them fails or waits.
 
 #include "sites/SiteProfile.h"
+#include "support/NamedPipe.h"
 #include "support/TempFolder.h"
 
-#include <chrono>
-#include <fcntl.h>
 #include <functional>
-#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,23 +51,14 @@ TEST(ProfileFileKinds, EveryKindOfFileReadsAtOnceAndUnreadableOnesGiveTheDefault
          },
          // Only the superuser still reads it.
          ::geteuid() == 0 ? home : defaults},
-        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path("p").c_str(), 0600), 0); }, defaults},
+        {"a named pipe", [&] { test::MakeNamedPipe(path("p")); }, defaults},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         std::filesystem::remove_all(path("p"));
         c.Make();
-        auto read = std::async(std::launch::async,
-                               [&] { return store.Read("p", TProfileReader::NewServerEdit); });
-        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            ADD_FAILURE() << "the read still waits";
-            // Give every waiting open a writer that closes at once, so that the test can end.
-            do {
-                const int writer = ::open(path("p").c_str(), O_WRONLY | O_NONBLOCK);
-                if (writer >= 0)
-                    ::close(writer);
-            } while (read.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready);
-        }
-        EXPECT_EQ(read.get(), c.Expected);
+        EXPECT_EQ(test::ReadBesidePipe(
+                      path("p"), [&] { return store.Read("p", TProfileReader::NewServerEdit); }),
+                  c.Expected);
     }
 }
