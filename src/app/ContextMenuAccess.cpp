@@ -1,5 +1,7 @@
 #include "ContextMenuAccess.h"
 
+#include "AccessibleFactory.h"
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -81,17 +83,9 @@ QAccessibleInterface* MenuActionFactory(const QString&, QObject* object) {
 } // namespace
 
 void ExposeContextMenu(QAbstractItemView* list) {
-    static const bool installed = [] {
-        QAccessible::installFactory(MenuActionFactory);
-        return true;
-    }();
-    (void)installed;
+    InstallAccessibleFactory<MenuActionFactory>();
     list->setProperty(MenuProperty, true);
-    // With a screen reader running, Qt may have made the list's interface already, as the
-    // list was built; that one goes, and the next question makes the list's own.
-    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(list);
-    if (made && !dynamic_cast<TMenuActionAccess*>(made))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    ReplaceEarlyInterface<TMenuActionAccess>(list);
     auto* keys =
         new QShortcut(QKeySequence("Shift+F10"), list, nullptr, nullptr, Qt::WidgetShortcut);
     QObject::connect(keys, &QShortcut::activated, list, [list] { OpenContextMenu(list); });

@@ -1,5 +1,7 @@
 #include "LogList.h"
 
+#include "AccessibleFactory.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
@@ -115,11 +117,7 @@ QAccessibleInterface* LogListAccessible(const QString&, QObject* object) {
 } // namespace
 
 TLogList::TLogList(QWidget* parent) : QListWidget(parent) {
-    // With a bridge listening, building the base list already asked for an interface, when this
-    // object was not yet a log list: drop it, so that the next request makes the log's own.
-    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this);
-    if (made && !dynamic_cast<TLogListAccessible*>(made))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    ReplaceEarlyInterface<TLogListAccessible>(this);
 }
 
 // The list view's own versions ask for the line's place in the laid-out view before they tell
@@ -174,11 +172,7 @@ void TLogList::showEvent(QShowEvent* event) {
 }
 
 void InstallLogListAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(LogListAccessible);
-        return true;
-    }();
-    (void)installed;
+    InstallAccessibleFactory<LogListAccessible>();
 }
 
 } // namespace lumatrove
