@@ -369,24 +369,22 @@ TEST(SiteWizard, OnlyTheFirstPageHasAHeaderAndTheRouteMapShowsWholeNames) {
 TEST(SiteWindows, EveryFieldIsNamedForScreenReaders) {
     Sites s;
     std::vector<std::pair<std::string, std::string>> names; // field, name heard
+    auto hear = [&names](QDialog* dialog, const std::string& which,
+                         std::initializer_list<QWidget*> fields) {
+        EXPECT_EQ(test::UnnamedFields(dialog), Lines{});
+        for (QWidget* field : fields)
+            names.emplace_back(which + " " + field->objectName().toStdString(),
+                               test::AccessibleName(field));
+        dialog->reject();
+    };
     s.OpenManager([&](TSiteManagerForm* m) {
         WhenModal<TNewServerForm>([&](TNewServerForm* d) {
-            EXPECT_EQ(test::UnnamedFields(d), Lines{});
-            for (QWidget* field :
-                 {static_cast<QWidget*>(d->PortEdit), static_cast<QWidget*>(d->LocalDir)})
-                names.emplace_back("server " + field->objectName().toStdString(),
-                                   test::AccessibleName(field));
-            d->reject();
+            hear(d, "server", {d->PortEdit, d->LocalDir});
         });
         m->AddAction->trigger();
     });
     WhenModal<TSiteWizardForm>([&](TSiteWizardForm* w) {
-        EXPECT_EQ(test::UnnamedFields(w), Lines{});
-        for (QWidget* field :
-             {static_cast<QWidget*>(w->LocalDir), static_cast<QWidget*>(w->RemoteDir)})
-            names.emplace_back("wizard " + field->objectName().toStdString(),
-                               test::AccessibleName(field));
-        w->reject();
+        hear(w, "wizard", {w->LocalDir, w->RemoteDir});
     });
     s.Form->findChild<QAction*>("SiteWizardItem")->trigger();
     EXPECT_EQ(names, (std::vector<std::pair<std::string, std::string>>{
