@@ -339,6 +339,9 @@ template <class Work> void TSessionThread::Submit(Work work, TSessionDone done, 
     s->Push([s, work = std::move(work), done = std::move(done), counted] {
         std::exception_ptr failure;
         try {
+            // An Abort that ended an earlier operation must not end this one; one that came
+            // since this one was asked for is seen here or reaches the session.
+            s->Session.ClearAbort();
             if (s->Aborted())
                 throw EAbort();
             work(*s);

@@ -145,12 +145,33 @@ void TNetFTP::RegisterDataSocketOf(TNetIOHandlerSocket* io) {
     DataSocket = io && io->Binding() ? io->Binding()->NativeHandle() : -1;
 }
 
+void TNetFTP::RegisterListener(TNetSimpleServer* listener) {
+    std::lock_guard hold(AbortLock);
+    Listener = listener;
+    if (Listener && AbortRequested)
+        Listener->Interrupt();
+}
+
 void TNetFTP::Abort() {
     std::lock_guard hold(AbortLock);
+    AbortRequested = true;
     if (DataSocket >= 0)
         ::shutdown(DataSocket, SHUT_RDWR);
+    if (Listener)
+        Listener->Interrupt();
     if (Socket && Socket->Binding())
         Socket->Binding()->Interrupt();
+}
+
+void TNetFTP::InterruptIfAborted() {
+    std::lock_guard hold(AbortLock);
+    if (AbortRequested && Socket && Socket->Binding())
+        Socket->Binding()->Interrupt();
+}
+
+void TNetFTP::ClearAbort() {
+    std::lock_guard hold(AbortLock);
+    AbortRequested = false;
 }
 
 namespace {
@@ -163,6 +184,20 @@ public:
     ~TDataSocketRegistration() { Session.RegisterDataSocketOf(); }
     TDataSocketRegistration(const TDataSocketRegistration&) = delete;
     TDataSocketRegistration& operator=(const TDataSocketRegistration&) = delete;
+
+private:
+    TNetFTP& Session;
+};
+
+// Makes an active-mode listener known to Abort from before it listens until it is gone.
+class TListenerRegistration {
+public:
+    TListenerRegistration(TNetFTP& session, TNetSimpleServer& listener) : Session(session) {
+        Session.RegisterListener(&listener);
+    }
+    ~TListenerRegistration() { Session.RegisterListener(); }
+    TListenerRegistration(const TListenerRegistration&) = delete;
+    TListenerRegistration& operator=(const TListenerRegistration&) = delete;
 
 private:
     TNetFTP& Session;
@@ -237,6 +272,7 @@ void TNetFTP::ReceiveOverData(const std::string& command, TNetStream& destinatio
             io.ReadStream(destination, -1, true);
         } else {
             TNetSimpleServer listener;
+            TListenerRegistration watched(*this, listener);
             AnnouncePort(listener);
             if (restart)
                 SendCommand(rest, 350);
@@ -268,6 +304,7 @@ void TNetFTP::SendOverData(const std::string& command, TNetStream& source, bool 
             }
         } else {
             TNetSimpleServer listener;
+            TListenerRegistration watched(*this, listener);
             AnnouncePort(listener);
             WriteTransferCommand(command);
             ReceivePreliminaryReply({125, 150});

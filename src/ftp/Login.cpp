@@ -139,6 +139,8 @@ void TNetFTP::OpenSession(const std::string& host, int port) {
         }
         Host = serverHost;
         Port = serverPort;
+        // A cancel that came during the resolve or the connect ends the login here.
+        InterruptIfAborted();
 
         // 220 Service ready for new user.
         ReceiveReply({220});

@@ -194,10 +194,14 @@ public:
                        bool details = false);
     std::vector<std::string> ListResult; // the last listing
 
-    // Stops whatever the session is doing from another thread: the control connection and
-    // the data connection of a transfer are shut down, so the operation in progress fails at
-    // once instead of running to its end. Safe to call from any thread.
+    // Stops whatever the session is doing from another thread: the control connection, the
+    // data connection of a transfer and an active-mode wait for the server's data connection
+    // are shut down, so the operation in progress fails at once instead of running to its
+    // end. An Abort that comes before the control or data connection is made ends its
+    // operation as soon as the connection is there. Safe to call from any thread.
     void Abort();
+    // Forgets an Abort that ended an earlier operation, before a new one starts.
+    void ClearAbort();
 
     // True when the server aborted the last transfer (426 or 450), which otherwise returns
     // normally after the "Transfer aborted" status.
@@ -249,6 +253,8 @@ private:
     int ReceivePreliminaryReply(std::initializer_list<int> accepted);
     void SettleFailedTransfer() noexcept;
     void DropControlConnection() noexcept;
+    // Shuts the control connection just made when an Abort came while it was being made.
+    void InterruptIfAborted();
     int DataConnectTimeout() const;
     template <class Body> void WithDataConnection(Body body);
 
@@ -256,6 +262,8 @@ public:
     // The data socket another thread may shut down (Abort); none when `io` is absent.
     void RegisterDataSocketOf(TNetIOHandlerSocket* io = nullptr);
     void RegisterDataSocketOf(TNetIOHandlerSocket& io) { RegisterDataSocketOf(&io); }
+    // The active-mode listener another thread may interrupt (Abort); none when absent.
+    void RegisterListener(TNetSimpleServer* listener = nullptr);
 
 private:
     // The replies the server still owes for the transfer command in progress.
@@ -265,7 +273,9 @@ private:
     TOwedReplies Owed = TOwedReplies::None;
     bool Aborted = false;
     std::mutex AbortLock;
-    int DataSocket = -1;
+    int DataSocket = -1;                  // under AbortLock
+    TNetSimpleServer* Listener = nullptr; // under AbortLock
+    bool AbortRequested = false;          // under AbortLock
     bool RestartProbed = false;
     bool RestartSupported = false;
 

@@ -31,6 +31,11 @@ void TNetSimpleServer::BeginListen() {
     Listening = true;
 }
 
+void TNetSimpleServer::Interrupt() {
+    Abort = true;
+    Listener->Interrupt();
+}
+
 void TNetSimpleServer::Listen(int timeoutMs, const std::string& requiredPeer) {
     if (!Listening)
         BeginListen();
@@ -50,6 +55,8 @@ void TNetSimpleServer::Listen(int timeoutMs, const std::string& requiredPeer) {
         if (!Listener->WaitReadable(slice))
             continue;
         OwnHandler->Open(); // no host: a fresh input buffer and an empty binding
+        // An interrupted listener wakes the wait and then refuses the accept: the loop ends
+        // at the Abort check above.
         if (!OwnHandler->Binding()->AcceptSocket(*Listener))
             continue;
         // Only the server may send us data: anyone else who found the port is turned away.

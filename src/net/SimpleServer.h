@@ -18,19 +18,23 @@ public:
     int BoundPort = 0;
     int BoundPortMin = 0;
     int BoundPortMax = 0;
-    std::atomic<bool> Abort{false}; // stops a wait for the connection
+    // Set by Interrupt: the wait for the connection gives up with ENetConnClosedGracefully.
+    std::atomic<bool> Abort{false};
 
     // Binds to the bound address and port (or range) and listens with a backlog of 15.
     void BeginListen();
     // The listening socket's address after BeginListen.
     const TNetSocketHandle& ListenBinding() const { return *Listener; }
 
-    // Waits, in slices of 1000 ms, for one connection and accepts it into this connection's
-    // own I/O handler; then stops listening. A connection from another address than
-    // `requiredPeer` (when given) is closed at once and the wait goes on. Gives up with
-    // ENetConnectTimeout "Connect timed out." after `timeoutMs` (0: no limit) and with
-    // ENetConnClosedGracefully when Abort is set.
+    // Waits for one connection and accepts it into this connection's own I/O handler; then
+    // stops listening. A connection from another address than `requiredPeer` (when given) is
+    // closed at once and the wait goes on. Gives up with ENetConnectTimeout "Connect timed
+    // out." after `timeoutMs` (0: no limit) and with ENetConnClosedGracefully once Interrupt
+    // was called, before the wait or during it.
     void Listen(int timeoutMs, const std::string& requiredPeer = {});
+    // Ends a wait in Listen from another thread at once: sets Abort and wakes the wait by
+    // shutting the listening socket. Safe against the owning thread closing that socket.
+    void Interrupt();
 
     TNetIOHandlerStack& Stack() { return *OwnHandler; }
 

@@ -9,11 +9,16 @@
 #include "support/ScriptedFtpPeer.h"
 #include "support/TempFolder.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace lumatrove;
 using Lines = std::vector<std::string>;
@@ -253,4 +258,49 @@ TEST(SessionThread, ARunWorksOffEntriesByIdentityAndEndsBinaryWithARefresh) {
     ASSERT_EQ(s.Window.Rows.size(), 2u);
     for (const auto& row : s.Window.Rows)
         EXPECT_GT(row.Size, 0) << row.Name;
+}
+
+namespace {
+// True when something accepts TCP connections at 127.0.0.1:port.
+bool Accepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+} // namespace
+
+TEST(SessionThread, AbortEndsAWaitForTheServersActiveDataConnection) {
+    test::ScriptedFtpPeer peer;
+    // The refill's listing in active mode: the server takes PORT and NLST, then never
+    // connects back.
+    test::ExpectLogin(peer)
+        .Expect("TYPE A", "200 ok")
+        .ExpectPort()
+        .Expect("NLST", "150 here")
+        .Stall();
+    peer.Start();
+    Session s;
+    s.Thread->SetPassive(false);
+    s.Thread->Connect({"127.0.0.1", peer.Port(), "bob", ""}, s.Done());
+    ASSERT_TRUE(s.Window.PumpUntil([&] { return peer.Received().size() == 6; }));
+    const std::string port = peer.Received()[4];
+    ASSERT_EQ(port.rfind("PORT ", 0), 0u) << port;
+
+    // Without the abort reaching the listener, the wait would last the data connection's
+    // connect time-out, longer than the pump's limit.
+    s.Thread->Abort();
+    ASSERT_TRUE(s.Wait());
+    EXPECT_FALSE(s.Thread->Busy());
+    s.Thread.reset();
+
+    // The listener is gone: nothing accepts at the announced address any more.
+    int a, b, c, d, hi, lo;
+    ASSERT_EQ(std::sscanf(port.c_str(), "PORT %d,%d,%d,%d,%d,%d", &a, &b, &c, &d, &hi, &lo), 6);
+    EXPECT_FALSE(Accepts(hi * 256 + lo));
 }
