@@ -50,12 +50,12 @@ TNetFTP::TNetFTP() {
 
 TNetFTP::~TNetFTP() = default;
 
-void TNetFTP::SetTransferType(TNetFtpTransferType type) {
+void TNetFTP::SetTransferType(TNetFtpTransferType type, bool announce) {
     // While a data connection exists the type cannot change under the transfer.
     if (type == CurrentType || Data)
         return;
     CurrentType = type;
-    if (IsConnected())
+    if (announce && IsConnected())
         SendCommand(type == TNetFtpTransferType::ftASCII ? "TYPE A" : "TYPE I", 200);
 }
 

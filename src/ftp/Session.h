@@ -123,8 +123,9 @@ public:
     size_t MaxListingBytes = DefaultMaxListingBytes;
 
     TNetFtpTransferType TransferType() const { return CurrentType; }
-    // Sends TYPE A or TYPE I at once when connected and the type changes.
-    void SetTransferType(TNetFtpTransferType type);
+    // Sends TYPE A or TYPE I at once when connected and the type changes; with `announce`
+    // false nothing is sent, and the type counts from the next transfer or login.
+    void SetTransferType(TNetFtpTransferType type, bool announce = true);
 
     // Events beside those of the connection.
     std::function<void(TNetFTP*, const std::string&)> OnBannerBeforeLogin;

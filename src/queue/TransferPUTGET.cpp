@@ -63,11 +63,14 @@ void TTransferThread::Run() {
         if (!Host.StopRequested())
             Host.Log(e.what(), TLogColour::Red);
     }
-    // Many servers refuse SIZE in ASCII mode: leave the session binary for the refresh.
+    // Many servers refuse SIZE in ASCII mode: a run leaves the session binary, however it
+    // ended. A run cut short or a connection lost sends nothing, and the next login asks for
+    // binary; the refresh after a run that ended well gets TYPE I now.
     try {
-        if (!Host.StopRequested() && Session.IsConnected())
-            Session.SetTransferType(TNetFtpTransferType::ftBinary);
+        const bool usable = !Host.StopRequested() && Session.IsConnected();
+        Session.SetTransferType(TNetFtpTransferType::ftBinary, usable);
     } catch (const std::exception&) {
+        // TYPE I was refused or the connection failed under it: the refresh reports that.
     }
 }
 

@@ -304,3 +304,36 @@ TEST(SessionThread, AbortEndsAWaitForTheServersActiveDataConnection) {
     ASSERT_EQ(std::sscanf(port.c_str(), "PORT %d,%d,%d,%d,%d,%d", &a, &b, &c, &d, &hi, &lo), 6);
     EXPECT_FALSE(Accepts(hi * 256 + lo));
 }
+
+TEST(SessionThread, ARunEndsBinaryEvenWhenTheServerDropsTheConnectionDuringATextEntry) {
+    test::ScriptedFtpPeer peer;
+    LoginAndRefill(peer, "")
+        .Expect("PWD", "257 \"/\"")
+        .Expect("SYST", "215 UNIX")
+        .Expect("REST 1", "350 ok")
+        .Expect("REST 0", "350 ok")
+        .Expect("TYPE A", "200 ok")
+        .ExpectPasv()
+        .Expect("RETR /a.txt")
+        .Close();
+    peer.Start();
+    test::TempFolder local;
+    test::WriteBytes(local / "ext.sav", "txt\r\n");
+    Session s;
+    s.Connect(peer.Port());
+    ASSERT_EQ(s.Error(), "");
+    s.Window.Queue = {
+        {5, MakeQueueEntry("GET", "a.txt", "1 KB", "/", local.path().string() + "/", "h")}};
+    s.Thread->RunQueue(local / "settings.ini", local / "ext.sav", s.Done());
+    ASSERT_TRUE(s.Wait());
+    EXPECT_EQ(s.Window.Queue.size(), 1u);
+    ASSERT_TRUE(s.Window.PumpUntil([&] { return !s.Thread->Connected(); }));
+
+    // The next login asks for binary, so the refill's SIZE is not refused as ASCII.
+    test::ScriptedFtpPeer second;
+    LoginAndRefill(second, "").Expect("PWD", "257 \"/\"").Expect("SYST", "215 UNIX");
+    second.Start();
+    s.Connect(second.Port());
+    EXPECT_EQ(s.Error(), "");
+    EXPECT_TRUE(second.Mismatches().empty()) << second.Mismatches().front();
+}
