@@ -98,6 +98,7 @@ void TMainForm::OpenSessionFromFields() {
     request.Port = FieldInteger(PortEdit->text().toStdString());
     request.Host = HostName->text().toStdString();
     Session->Connect(request, Ended());
+    SetControls(); // Disconnect can cancel the connect and the login
 }
 
 void TMainForm::ConnectAndWait() {
@@ -118,6 +119,17 @@ void TMainForm::ChangeRemoteFolder(const std::string& folder) {
 }
 
 void TMainForm::DisconnectClick() {
+    // What waits on the server (a connect, a login, a refill, a command) is cut short, and a
+    // connection it leaves is closed; the queue run finishes its entry as before.
+    if (Session->Busy() && !RunActive()) {
+        // Queued before the abort, so that it follows what the session reported before the
+        // cancel and precedes what the cancel brings about.
+        QMetaObject::invokeMethod(
+            this, [this] { AddLogLine("Operation cancelled.", logcolor::Maroon); },
+            Qt::QueuedConnection);
+        Session->Abort();
+        return;
+    }
     if (IsSessionConnected() && SessionFree())
         Session->Disconnect(Ended());
 }

@@ -285,7 +285,8 @@ void TMainForm::SetControls() {
     ConnectAction->setEnabled(on.Connect);
     PortUp->setEnabled(on.Spin);
     PortDown->setEnabled(on.Spin);
-    DisconnectAction->setEnabled(on.Disconnect);
+    // Disconnect also cuts short a connect, a login or a command that waits on the server.
+    DisconnectAction->setEnabled(on.Disconnect || (Session->Busy() && !RunActive()));
     for (auto* field : {HostName, PortEdit, UserEdit, PasswordEdit})
         field->setEnabled(on.Fields);
     for (auto* button : {UploadAction, DownloadAction, TransferAction, RefreshAction})
@@ -446,8 +447,9 @@ bool TMainForm::SessionFree() {
 
 TSessionDone TMainForm::Ended(std::function<void()> after) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    return [after = std::move(after)](std::exception_ptr failure) {
+    return [this, after = std::move(after)](std::exception_ptr failure) {
         QApplication::restoreOverrideCursor();
+        SetControls();
         if (failure)
             ShowFailure(failure);
         else if (after)

@@ -259,3 +259,45 @@ TEST(WindowSession, OnlyTheSessionThreadReachesTheSession) {
     const std::string text((std::istreambuf_iterator<char>(worker)), {});
     EXPECT_EQ(text.find("#include \"ftp/Session.h\""), std::string::npos);
 }
+
+TEST(WindowSession, DisconnectCancelsAStalledLoginAndLeavesTheBarUsable) {
+    test::ScriptedFtpPeer peer;
+    peer.Send("220 ready").Expect("USER bob").Stall();
+    peer.Start();
+    Window w;
+    w.Form->SetPassive(true);
+    w.Form->HostName->setText("127.0.0.1");
+    w.Form->PortEdit->setText(QString::number(peer.Port()));
+    w.Form->UserEdit->setText("bob");
+    EXPECT_FALSE(w.Form->DisconnectAction->isEnabled());
+    w.Form->ConnectAction->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.Received().empty(); }, 10000));
+    ASSERT_TRUE(w.Form->SessionBusy()) << "the login waits for the server";
+    ASSERT_TRUE(w.Form->DisconnectAction->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Form->StatusPanels[2]->text() == "Connected."; }));
+    const int before = w.Form->lbStatus->count();
+
+    // The login's read time-out is two minutes; the cancel ends it long before.
+    w.Form->DisconnectAction->trigger();
+    ASSERT_TRUE(w.Settle(20000));
+    EXPECT_TRUE(w.Prompts->Shown.empty()) << w.Prompts->Shown.front();
+    Lines log;
+    for (const auto& row : test::LogRows(*w.Form, before))
+        log.push_back(row.Text);
+    EXPECT_EQ(Count(log, "Operation cancelled."), 1);
+    EXPECT_EQ(log.back(), "Disconnected.");
+    EXPECT_EQ(w.Form->StatusPanels[2]->text(), "Disconnected.");
+    EXPECT_FALSE(w.Form->IsSessionConnected());
+    EXPECT_FALSE(w.Form->DisconnectAction->isEnabled());
+    EXPECT_TRUE(w.Form->ConnectAction->isEnabled());
+    EXPECT_TRUE(w.Form->HostName->isEnabled());
+
+    // The bar connects again at once.
+    test::ScriptedFtpPeer second;
+    test::ExpectLoginAndRefill(second);
+    second.Start();
+    test::ConnectTo(w, second);
+    EXPECT_TRUE(w.Form->IsSessionConnected());
+    EXPECT_TRUE(w.Prompts->Shown.empty()) << w.Prompts->Shown.front();
+    EXPECT_TRUE(second.Mismatches().empty()) << second.Mismatches().front();
+}
