@@ -2,6 +2,7 @@
 // make a local folder.
 
 #include "AppRules.h"
+#include "ItemRoles.h"
 #include "MainFrm.h"
 #include "net/FileErrors.h"
 #include "prefs/Prompts.h"
@@ -12,12 +13,6 @@
 #include <sys/stat.h>
 
 namespace lumatrove {
-
-namespace {
-std::string NameOf(const QTreeWidgetItem* item) {
-    return item->data(0, Qt::UserRole + 1).toByteArray().toStdString();
-}
-} // namespace
 
 void TMainForm::MakeRemoteFolder() {
     if (!IsSessionConnected() || !SessionFree())
@@ -35,7 +30,7 @@ void TMainForm::RenameRemoteEntry() {
     if (rows.empty())
         return;
     // Only the lowest selected entry; Cancel renames it to its own name.
-    const std::string oldName = NameOf(rows.back());
+    const std::string oldName = roles::RemoteName(rows.back());
     std::string newName = oldName;
     AppPrompts().Query("Rename File", "Enter new file name:", newName);
     Session->Rename(RemotePath() + oldName, RemotePath() + newName, Ended());
@@ -48,7 +43,7 @@ void TMainForm::ViewRemoteFile() {
     std::vector<TViewFile> files;
     const auto rows = SelectedRemoteRows();
     for (auto it = rows.rbegin(); it != rows.rend() && (*it)->text(1) != "0"; ++it)
-        files.push_back({RemotePath() + NameOf(*it), NameOf(*it)});
+        files.push_back({RemotePath() + roles::RemoteName(*it), roles::RemoteName(*it)});
     if (files.empty())
         return;
     Session->View(std::move(files), WithTrailingSlash(QDir::tempPath().toStdString()), Ended());

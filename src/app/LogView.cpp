@@ -1,6 +1,7 @@
 // The log: coloured lines, the newest selected, mirrored into the session log file.
 
 #include "AppRules.h"
+#include "ItemRoles.h"
 #include "LogList.h"
 #include "MainFrm.h"
 #include "prefs/Prompts.h"
@@ -16,8 +17,6 @@ namespace lumatrove {
 
 namespace {
 
-constexpr int ColourRole = Qt::UserRole + 2;
-
 // Each line in its own colour, also when selected, 2 pixels from the left.
 class TLogDelegate : public QStyledItemDelegate {
 public:
@@ -27,7 +26,7 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         painter->fillRect(option.rect,
                           selected ? option.palette.highlight() : option.palette.base());
-        painter->setPen(index.data(ColourRole).value<QColor>());
+        painter->setPen(index.data(roles::Colour).value<QColor>());
         painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                           index.data(Qt::DisplayRole).toString());
     }
@@ -68,7 +67,7 @@ void TMainForm::AddLogLine(const std::string& text, const QColor& color) {
 
 void TMainForm::AppendLogLine(const QString& text, const QColor& color) {
     auto* item = new QListWidgetItem(text, lbStatus);
-    item->setData(ColourRole, color);
+    item->setData(roles::Colour, color);
     static_cast<TLogList*>(lbStatus)->SelectNewest(item);
 }
 

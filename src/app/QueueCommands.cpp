@@ -1,6 +1,7 @@
 // Commands that fill and edit the queue, and the start and end of a queue run.
 
 #include "AppRules.h"
+#include "ItemRoles.h"
 #include "MainFrm.h"
 #include "prefs/Prompts.h"
 #include "queue/SizeText.h"
@@ -20,9 +21,6 @@ namespace lumatrove {
 namespace {
 std::string Separator() {
     return QLocale::system().groupSeparator().toStdString();
-}
-std::string RemoteNameOf(const QTreeWidgetItem* item) {
-    return item->data(0, Qt::UserRole + 1).toByteArray().toStdString();
 }
 } // namespace
 
@@ -61,7 +59,7 @@ void TMainForm::DownloadButtonClick() {
     const auto rows = SelectedRemoteRows();
     std::vector<std::string> names;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        names.push_back(RemoteNameOf(*it));
+        names.push_back(roles::RemoteName(*it));
     // The texts as they stand now; the entries are made when the sizes have come.
     const std::string remote = RemotePath();
     const std::string local = WithTrailingSlash(LocalFolder());
@@ -82,7 +80,7 @@ void TMainForm::DeleteSelectedClick() {
         return;
     std::vector<std::string> names;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        names.push_back(RemoteNameOf(*it));
+        names.push_back(roles::RemoteName(*it));
     const std::string remote = RemotePath();
     const std::string host = HostName->text().toStdString();
     auto ended = Ended();
@@ -111,13 +109,9 @@ void TMainForm::RemoveFromQueue() {
 }
 
 namespace {
-constexpr int IdRole = Qt::UserRole + 5;
-uint64_t IdOf(const QTreeWidgetItem* item) {
-    return item->data(0, IdRole).toULongLong();
-}
 int RowOf(const QTreeWidget* queue, uint64_t id) {
     for (int i = 0; i < queue->topLevelItemCount(); ++i)
-        if (IdOf(queue->topLevelItem(i)) == id)
+        if (roles::QueueId(queue->topLevelItem(i)) == id)
             return i;
     return -1;
 }
@@ -132,7 +126,7 @@ void TMainForm::ClearEntireQueue() {
         return;
     std::vector<uint64_t> ids;
     for (int i = 0; i < Queue->topLevelItemCount(); ++i)
-        ids.push_back(IdOf(Queue->topLevelItem(i)));
+        ids.push_back(roles::QueueId(Queue->topLevelItem(i)));
     if (AppPrompts().Message("Confirm", "Are you sure you want to clear the queue content?",
                              TMsgIcon::Confirmation, TMsgButtons::YesNo) != TMsgAnswer::Yes)
         return;
@@ -144,7 +138,7 @@ void TMainForm::ChangeDestinationPath() {
     std::vector<uint64_t> ids;
     for (int i = Queue->topLevelItemCount() - 1; i >= 0; --i)
         if (Queue->topLevelItem(i)->isSelected())
-            ids.push_back(IdOf(Queue->topLevelItem(i)));
+            ids.push_back(roles::QueueId(Queue->topLevelItem(i)));
     for (uint64_t id : ids) {
         int row = RowOf(Queue, id);
         if (row < 0)

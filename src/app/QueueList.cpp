@@ -3,6 +3,7 @@
 
 #include "AppIcons.h"
 #include "AppRules.h"
+#include "ItemRoles.h"
 #include "MainFrm.h"
 
 #include <QTreeWidget>
@@ -10,18 +11,14 @@
 namespace lumatrove {
 
 namespace {
-constexpr int ImageIndexRole = Qt::UserRole + 3;
-constexpr int BytesRole = Qt::UserRole + 4; // the texts' bytes, exactly as stored
-constexpr int IdRole = Qt::UserRole + 5;
-
 QString Stored(const std::string& bytes) {
     return QString::fromLatin1(QByteArray::fromStdString(bytes).toBase64());
 }
 
 QueueEntry EntryOf(const QTreeWidgetItem* item) {
     QueueEntry entry;
-    entry.ImageIndex = item->data(0, ImageIndexRole).toInt();
-    const QStringList texts = item->data(0, BytesRole).toStringList();
+    entry.ImageIndex = item->data(0, roles::ImageIndex).toInt();
+    const QStringList texts = item->data(0, roles::Bytes).toStringList();
     for (qsizetype c = 0; c < texts.size(); ++c) {
         std::string bytes = QByteArray::fromBase64(texts[c].toLatin1()).toStdString();
         if (c == 0)
@@ -41,9 +38,9 @@ QTreeWidgetItem* TMainForm::MakeQueueItem(const QueueEntry& entry, uint64_t id) 
         stored << Stored(entry.SubItems[c]);
         item->setText(static_cast<int>(c + 1), DecodeName(entry.SubItems[c]));
     }
-    item->setData(0, BytesRole, stored);
-    item->setData(0, ImageIndexRole, entry.ImageIndex);
-    item->setData(0, IdRole, QVariant::fromValue<qulonglong>(id));
+    item->setData(0, roles::Bytes, stored);
+    item->setData(0, roles::ImageIndex, entry.ImageIndex);
+    item->setData(0, roles::Id, QVariant::fromValue<qulonglong>(id));
     item->setIcon(0, QueueIcon(entry.ImageIndex));
     return item;
 }
@@ -69,12 +66,12 @@ std::optional<TQueueHead> TMainForm::QueueHead() const {
     if (Queue->topLevelItemCount() == 0)
         return std::nullopt;
     const auto* head = Queue->topLevelItem(0);
-    return TQueueHead{head->data(0, IdRole).toULongLong(), EntryOf(head)};
+    return TQueueHead{roles::QueueId(head), EntryOf(head)};
 }
 
 void TMainForm::RemoveQueueRow(uint64_t id) {
     for (int i = 0; i < Queue->topLevelItemCount(); ++i)
-        if (Queue->topLevelItem(i)->data(0, IdRole).toULongLong() == id) {
+        if (roles::QueueId(Queue->topLevelItem(i)) == id) {
             delete Queue->takeTopLevelItem(i);
             return;
         }
@@ -89,7 +86,7 @@ void TMainForm::MoveSelectedRows(int step) {
         const int target = i + step;
         if (!item->isSelected() || target < 0 || target >= Queue->topLevelItemCount())
             continue;
-        auto* copy = MakeQueueItem(EntryOf(item), item->data(0, IdRole).toULongLong());
+        auto* copy = MakeQueueItem(EntryOf(item), roles::QueueId(item));
         Queue->insertTopLevelItem(step < 0 ? target : target + 1, copy);
         delete Queue->takeTopLevelItem(step < 0 ? i + 1 : i);
     }

@@ -1,6 +1,7 @@
 // The remote list: refill, navigation, sorting, selection and copying.
 
 #include "AppRules.h"
+#include "ItemRoles.h"
 #include "MainFrm.h"
 #include "prefs/Prompts.h"
 #include "prefs/SettingsKeys.h"
@@ -19,13 +20,6 @@
 namespace lumatrove {
 
 namespace {
-// The server's bytes of a row's name, kept beside the text shown.
-constexpr int NameBytesRole = Qt::UserRole + 1;
-
-std::string RemoteName(const QTreeWidgetItem* item) {
-    return item->data(0, NameBytesRole).toByteArray().toStdString();
-}
-
 void ReorderRows(QTreeWidget* list,
                  const std::function<bool(QTreeWidgetItem*, QTreeWidgetItem*)>& before) {
     std::vector<QTreeWidgetItem*> items;
@@ -62,7 +56,7 @@ void TMainForm::ShowRemoteRows(const std::vector<TRemoteRow>& rows,
         const TRemoteSize size = RemoteSizeText(row.Size, locale);
         const QString date = DateTimeText(row.Modified, locale);
         auto* item = new QTreeWidgetItem({DecodeName(row.Name), size.Text, date});
-        item->setData(0, NameBytesRole, QByteArray::fromStdString(row.Name));
+        item->setData(0, roles::NameBytes, QByteArray::fromStdString(row.Name));
         item->setIcon(0, size.IsFile ? fileIcon : folderIcon);
         FTPView->addTopLevelItem(item);
     }
@@ -79,7 +73,7 @@ void TMainForm::RemoteDoubleClick() {
     std::vector<std::string> names;
     for (int i = 0; i < FTPView->topLevelItemCount(); ++i)
         if (FTPView->topLevelItem(i)->isSelected())
-            names.push_back(RemoteName(FTPView->topLevelItem(i)));
+            names.push_back(roles::RemoteName(FTPView->topLevelItem(i)));
     Session->EnterFolders(std::move(names), Ended());
 }
 

@@ -171,6 +171,7 @@ struct TSessionThread::State {
         try {
             alive = Session.IsConnected();
         } catch (...) {
+            // A connection that cannot even be looked at is not alive: it is closed below.
         }
         TNetIOHandler* io = Session.IOHandler();
         if (alive && io && io->IsOpened())
@@ -180,6 +181,7 @@ struct TSessionThread::State {
                 try {
                     Session.Disconnect(false);
                 } catch (...) {
+                    // The close failed part way; the handler is shut and its input dropped.
                 }
             }
             io->DiscardInput();
@@ -488,6 +490,7 @@ void TSessionThread::RunQueue(std::filesystem::path settingsFile,
                 try {
                     s.Refill();
                 } catch (...) {
+                    // The list shows what it read; the run's own outcome is the one reported.
                 }
             }
         },

@@ -20,13 +20,6 @@ int ByteField(std::string_view field) {
     return static_cast<int>(value);
 }
 
-std::string TrimBlanks(std::string_view text) {
-    auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 // Gives a data connection the control connection's chunk sizes, the idle limit and the
 // session's work handlers, so its progress reaches the application.
 void Equip(TNetTCPConnection& data, TNetIOHandler& io, const TNetFTP& session,

@@ -45,13 +45,6 @@ const LoginRow LoginTable[] = {
 };
 // clang-format on
 
-std::string TrimBlanks(const std::string& text) {
-    auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 } // namespace
 
 std::string TNetFTP::LoginHost() const {

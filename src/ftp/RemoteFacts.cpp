@@ -5,7 +5,9 @@
 
 #include "Errors.h"
 #include "Session.h"
+#include "net/SocketErrors.h"
 
+#include <cerrno>
 #include <deque>
 
 namespace lumatrove {
@@ -41,8 +43,6 @@ namespace {
 // so the server never stops reading because it cannot write while we still write.
 constexpr size_t WindowCommands = 256;
 constexpr size_t WindowBytes = 16 * 1024;
-// "Connection reset by peer."
-constexpr int ConnectionResetCode = 10054;
 
 // Command k of the batch: SIZE and MDTM of each name, name after name.
 std::string QueryLine(const std::vector<std::string>& names, size_t k) {
@@ -96,6 +96,7 @@ TNetFTP::GetRemoteSizesAndTimes(const std::vector<std::string>& names, bool asGM
             for (size_t left = sent - answered; left > 0; --left)
                 ReadReply();
         } catch (const ENetException&) {
+            // ReadReply has closed the connection: nothing is left to take out of step.
         }
         LastReply = failed;
     };
@@ -125,7 +126,7 @@ TNetFTP::GetRemoteSizesAndTimes(const std::vector<std::string>& names, bool asGM
             // A server that closes while later commands of ours still sit unread in its socket
             // makes its system answer with a reset instead of an orderly close. It is the same
             // event as when asked name by name, and is reported the same way.
-            if (e.LastError() != ConnectionResetCode || sent == answered)
+            if (e.LastError() != SocketErrorCode(ECONNRESET) || sent == answered)
                 throw;
             throw ENetConnClosedGracefully();
         } catch (...) {

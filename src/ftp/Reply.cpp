@@ -25,6 +25,13 @@ std::string_view TrimControlLeft(std::string_view text) {
     return text.substr(first);
 }
 
+std::string TrimBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
 std::string_view TrimControl(std::string_view text) {
     text = TrimControlLeft(text);
     size_t last = text.size();

@@ -55,6 +55,9 @@ bool IsNumericText(std::string_view text);
 // Reads a decimal integer as a whole ("-12", "+3"); false when it is no 32-bit integer.
 bool ParseDecimal(std::string_view text, long long& value, long long min, long long max);
 
+// The text without leading and trailing blanks (code 32 only).
+std::string TrimBlanks(std::string_view text);
+
 // The text without leading and trailing bytes of code 32 or below.
 std::string_view TrimControl(std::string_view text);
 std::string_view TrimControlLeft(std::string_view text);

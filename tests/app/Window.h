@@ -2,6 +2,7 @@
 // A main window over a temporary program folder and working folder, with scripted prompts.
 
 #include "ScriptedPrompts.h"
+#include "app/ItemRoles.h"
 #include "app/MainFrm.h"
 #include "support/TempFolder.h"
 
@@ -70,7 +71,7 @@ inline std::vector<LogRow> LogRows(const TMainForm& form, int from = 0) {
     std::vector<LogRow> rows;
     for (int i = from; i < form.lbStatus->count(); ++i) {
         const auto* item = form.lbStatus->item(i);
-        rows.push_back({item->text().toStdString(), item->data(Qt::UserRole + 2).value<QColor>()});
+        rows.push_back({item->text().toStdString(), item->data(roles::Colour).value<QColor>()});
     }
     return rows;
 }
