@@ -136,6 +136,8 @@ void TNetFTP::SettleFailedTransfer() noexcept {
 void TNetFTP::RegisterDataSocketOf(TNetIOHandlerSocket* io) {
     std::lock_guard hold(AbortLock);
     DataSocket = io && io->Binding() ? io->Binding()->NativeHandle() : -1;
+    if (DataSocket >= 0 && AbortRequested)
+        ::shutdown(DataSocket, SHUT_RDWR);
 }
 
 void TNetFTP::RegisterListener(TNetSimpleServer* listener) {
@@ -222,6 +224,9 @@ void TNetFTP::ConnectPassive(TNetTCPClient& client, TNetIOHandlerStack& io, int 
     client.Port = port;
     client.ConnectTimeout = DataConnectTimeout();
     client.ReadTimeout = client.WriteTimeout = DataIdleTimeout;
+    // The socket is known to Abort before the connect starts: a server that never accepts
+    // must not hold the session for the connect time-out.
+    client.OnAfterBind = [this](TNetIOHandlerSocket* socket) { RegisterDataSocketOf(socket); };
     Data = &client;
     client.Connect();
 }
@@ -256,8 +261,8 @@ void TNetFTP::ReceiveOverData(const std::string& command, TNetStream& destinatio
             const int port = PassivePort(command);
             TNetIOHandlerStack io;
             TNetTCPClient client;
-            ConnectPassive(client, io, port);
             TDataSocketRegistration registered(*this, io);
+            ConnectPassive(client, io, port);
             if (restart)
                 SendCommand(rest, 350);
             WriteTransferCommand(command);
@@ -287,8 +292,8 @@ void TNetFTP::SendOverData(const std::string& command, TNetStream& source, bool 
             WriteTransferCommand(command); // unlike receiving, the command goes out first
             TNetIOHandlerStack io;
             TNetTCPClient client;
-            ConnectPassive(client, io, port);
             TDataSocketRegistration registered(*this, io);
+            ConnectPassive(client, io, port);
             ReceivePreliminaryReply({110, 125, 150});
             try {
                 io.WriteStream(source, size);

@@ -275,6 +275,55 @@ bool Accepts(int port) {
 }
 } // namespace
 
+// A listening socket whose queue is full: a connect to it waits without an answer.
+class UnansweredPort {
+public:
+    UnansweredPort() {
+        Listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(Listener, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ::listen(Listener, 0);
+        ::getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &length);
+        Number = ntohs(address.sin_port);
+        Filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::connect(Filler, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    ~UnansweredPort() {
+        ::close(Filler);
+        ::close(Listener);
+    }
+    int Number = 0;
+
+private:
+    int Listener = -1;
+    int Filler = -1;
+};
+
+TEST(SessionThread, AbortEndsAConnectToTheServersPassiveDataPort) {
+    UnansweredPort data;
+    test::ScriptedFtpPeer peer;
+    test::ExpectLogin(peer)
+        .Expect("TYPE A", "200 ok")
+        .Expect("PASV", "227 Entering Passive Mode (127,0,0,1," +
+                            std::to_string(data.Number / 256) + "," +
+                            std::to_string(data.Number % 256) + ")")
+        .Stall();
+    peer.Start();
+    Session s;
+    s.Thread->SetPassive(true);
+    s.Thread->Connect({"127.0.0.1", peer.Port(), "bob", ""}, s.Done());
+    ASSERT_TRUE(s.Window.PumpUntil([&] { return peer.Received().size() == 5; }));
+    // Without the abort reaching the data socket, the connect would wait for its time-out,
+    // longer than the pump's limit.
+    s.Thread->Abort();
+    ASSERT_TRUE(s.Wait());
+    EXPECT_FALSE(s.Thread->Busy());
+    EXPECT_FALSE(s.Thread->Connected());
+}
+
 TEST(SessionThread, AbortEndsAWaitForTheServersActiveDataConnection) {
     test::ScriptedFtpPeer peer;
     // The refill's listing in active mode: the server takes PORT and NLST, then never
