@@ -249,68 +249,72 @@ void TNetFTP::AcceptActive(TNetSimpleServer& listener) {
     listener.Listen(DataConnectTimeout(), Socket->Binding()->PeerIP);
 }
 
-// The data connection objects live until the end of the transfer's scope; destroying them
-// closes the connection, also when the transfer failed.
+// The one sequence of every data connection, passive or active, receiving or sending: the
+// connection is made (PASV and a connect, or PORT and later an accept), `begin` writes the
+// transfer command (after REST, when restarting), the preliminary reply is read against
+// `accepted`, and `move` carries the bytes. Sending writes its command before the passive
+// connect, as servers expect of STOR. The connection objects live until the end of the scope;
+// destroying them closes the connection, also when the transfer failed.
+void TNetFTP::OverData(const std::string& command, bool commandFirst,
+                       const std::function<void()>& begin, std::initializer_list<int> accepted,
+                       const std::function<void(TNetIOHandlerStack&)>& move) {
+    WithDataConnection([&] {
+        if (Passive) {
+            const int port = PassivePort(command);
+            if (commandFirst)
+                begin();
+            TNetIOHandlerStack io;
+            TNetTCPClient client;
+            TDataSocketRegistration registered(*this, io);
+            ConnectPassive(client, io, port);
+            if (!commandFirst)
+                begin();
+            ReceivePreliminaryReply(accepted);
+            move(io);
+        } else {
+            TNetSimpleServer listener;
+            TListenerRegistration watched(*this, listener);
+            AnnouncePort(listener);
+            begin();
+            ReceivePreliminaryReply(accepted);
+            AcceptActive(listener);
+            TDataSocketRegistration registered(*this, listener.Stack());
+            move(listener.Stack());
+        }
+    });
+}
 
 void TNetFTP::ReceiveOverData(const std::string& command, TNetStream& destination, bool restart) {
     RequireSafeCommand(command); // before anything goes out for it
     // 350 Restarting at n.
     const std::string rest = "REST " + std::to_string(destination.Position());
-    WithDataConnection([&] {
-        if (Passive) {
-            const int port = PassivePort(command);
-            TNetIOHandlerStack io;
-            TNetTCPClient client;
-            TDataSocketRegistration registered(*this, io);
-            ConnectPassive(client, io, port);
+    OverData(
+        command, false,
+        [&] {
             if (restart)
                 SendCommand(rest, 350);
             WriteTransferCommand(command);
-            ReceivePreliminaryReply({125, 150, 154});
-            io.ReadStream(destination, -1, true);
-        } else {
-            TNetSimpleServer listener;
-            TListenerRegistration watched(*this, listener);
-            AnnouncePort(listener);
-            if (restart)
-                SendCommand(rest, 350);
-            WriteTransferCommand(command);
-            ReceivePreliminaryReply({125, 150, 154});
-            AcceptActive(listener);
-            TDataSocketRegistration registered(*this, listener.Stack());
-            listener.Stack().ReadStream(destination, -1, true);
-        }
-    });
+        },
+        {125, 150, 154}, [&](TNetIOHandlerStack& io) { io.ReadStream(destination, -1, true); });
 }
 
 void TNetFTP::SendOverData(const std::string& command, TNetStream& source, bool fromStart) {
     RequireSafeCommand(command); // before anything goes out for it
     const int64_t size = fromStart ? 0 : -1;
-    WithDataConnection([&] {
-        if (Passive) {
-            const int port = PassivePort(command);
-            WriteTransferCommand(command); // unlike receiving, the command goes out first
-            TNetIOHandlerStack io;
-            TNetTCPClient client;
-            TDataSocketRegistration registered(*this, io);
-            ConnectPassive(client, io, port);
-            ReceivePreliminaryReply({110, 125, 150});
+    const bool passive = Passive;
+    OverData(
+        command, true, [&] { WriteTransferCommand(command); },
+        passive ? std::initializer_list<int>{110, 125, 150} : std::initializer_list<int>{125, 150},
+        [&](TNetIOHandlerStack& io) {
             try {
                 io.WriteStream(source, size);
             } catch (const ENetNotASocket&) {
-                // The handle was closed under the send; the final reply tells the outcome.
+                // A passive connection's handle closed under the send: the final reply tells
+                // the outcome.
+                if (!passive)
+                    throw;
             }
-        } else {
-            TNetSimpleServer listener;
-            TListenerRegistration watched(*this, listener);
-            AnnouncePort(listener);
-            WriteTransferCommand(command);
-            ReceivePreliminaryReply({125, 150});
-            AcceptActive(listener);
-            TDataSocketRegistration registered(*this, listener.Stack());
-            listener.Stack().WriteStream(source, size);
-        }
-    });
+        });
 }
 
 } // namespace lumatrove

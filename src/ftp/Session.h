@@ -258,6 +258,9 @@ private:
     void InterruptIfAborted();
     int DataConnectTimeout() const;
     template <class Body> void WithDataConnection(Body body);
+    void OverData(const std::string& command, bool commandFirst, const std::function<void()>& begin,
+                  std::initializer_list<int> accepted,
+                  const std::function<void(TNetIOHandlerStack&)>& move);
 
 public:
     // The data socket another thread may shut down (Abort); none when `io` is absent.
