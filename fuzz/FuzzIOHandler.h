@@ -30,41 +30,19 @@ public:
         TNetIOHandler::Close();
         SocketOpen = false;
     }
-    bool IsConnected() override {
-        FillInputBuffer(false, 0, false);
-        return (SocketOpen && Opened && !ClosedGracefully) || Buffered() > 0;
+
+protected:
+    bool TransportOpen() const override { return SocketOpen; }
+    bool ReceiveSome(char* into, size_t length, int, size_t& received) override {
+        // Once every byte is served, the peer closes.
+        received = std::min({Piece, length, Pending.size() - Served});
+        std::copy_n(Pending.data() + Served, received, into);
+        Served += received;
+        return true;
     }
-    void CheckPeerClosed(bool raiseError, bool ignoreBuffer) override {
-        bool gone = !SocketOpen;
-        if (ClosedGracefully) {
-            if (SocketOpen)
-                Close();
-            gone = true;
-        }
-        if (gone && Input && (Input->Empty() || ignoreBuffer) && raiseError)
-            throw ENetConnClosedGracefully();
-    }
-    int FillInputBuffer(bool raiseIfDisconnected, int, bool) override {
-        CheckPeerClosed(raiseIfDisconnected, false);
-        if (!SocketOpen) {
-            if (raiseIfDisconnected)
-                throw ENetException("Not Connected");
-            return 0;
-        }
-        if (Served == Pending.size()) {
-            ClosedGracefully = true;
-            CheckPeerClosed(raiseIfDisconnected, false);
-            return 0;
-        }
-        const size_t count = std::min(Piece, Pending.size() - Served);
-        Input->Append(std::string_view(Pending).substr(Served, count));
-        Served += count;
-        return static_cast<int>(count);
-    }
-    void SendBytes(std::string_view) override {
-        CheckPeerClosed(true, true);
-        if (!SocketOpen)
-            throw ENetNotConnected();
+    bool SendSome(const char*, size_t length, int, size_t& sent) override {
+        sent = length; // what the session sends is dropped
+        return true;
     }
 
 private:

@@ -19,6 +19,82 @@ void TNetIOHandler::Open() {
     Opened = true;
 }
 
+bool TNetIOHandler::IsConnected() {
+    try {
+        FillInputBuffer(false, 0, false);
+    } catch (const ENetSocketError&) {
+        // A reset or otherwise broken transport: nothing can be sent on it any more.
+        if (TransportOpen()) {
+            Close();
+            ReportStatus(TNetStatus::hsDisconnected);
+        }
+        return false;
+    }
+    // Unread bytes from a peer that has gone do not make a connection: nothing can be sent,
+    // and a new connection must be possible at once.
+    return TransportOpen() && Opened && !ClosedGracefully;
+}
+
+void TNetIOHandler::CheckPeerClosed(bool raiseError, bool ignoreBuffer) {
+    bool gone = false;
+    if (ClosedGracefully) {
+        if (TransportOpen()) {
+            Close();
+            ReportStatus(TNetStatus::hsDisconnected);
+        }
+        gone = true;
+    } else {
+        gone = !TransportOpen();
+    }
+    if (gone && Input && (Input->Empty() || ignoreBuffer) && raiseError)
+        throw ENetConnClosedGracefully();
+}
+
+int TNetIOHandler::FillInputBuffer(bool raiseIfDisconnected, int timeout, bool raiseOnTimeout) {
+    if (timeout == -1)
+        timeout = ReadTimeout > 0 ? ReadTimeout : -2;
+    CheckPeerClosed(raiseIfDisconnected, false);
+    if (!TransportOpen()) {
+        if (raiseIfDisconnected)
+            throw ENetException("Not Connected");
+        return 0;
+    }
+    size_t received = 0;
+    const auto ask = static_cast<size_t>(std::max(RecvBufferSize, ReceiveSize));
+    do {
+        char* room = Input->Reserve(ask);
+        if (!ReceiveSome(room, ask, timeout, received)) {
+            if (raiseOnTimeout)
+                throw ENetReadTimeout();
+            return -1;
+        }
+        if (!TransportOpen())
+            throw ENetClosedSocket();
+        Input->Commit(received);
+        if (received == 0)
+            ClosedGracefully = true;
+        CheckPeerClosed(raiseIfDisconnected, false);
+    } while (received == 0 && TransportOpen());
+    return static_cast<int>(received);
+}
+
+void TNetIOHandler::SendBytes(std::string_view bytes) {
+    CheckPeerClosed(true, true);
+    if (!TransportOpen())
+        throw ENetNotConnected();
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        size_t n = 0;
+        if (!SendSome(bytes.data() + sent, bytes.size() - sent, WriteTimeout, n))
+            throw ENetWriteTimeout();
+        if (n == 0)
+            ClosedGracefully = true;
+        CheckPeerClosed(true, false);
+        WorkProgress(TWorkMode::wmWrite, static_cast<int64_t>(n));
+        sent += n;
+    }
+}
+
 std::string TNetIOHandler::ReadLn(std::string_view terminator, int timeout, int maxLength) {
     if (maxLength < 0)
         maxLength = MaxLineLength;

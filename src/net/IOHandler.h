@@ -36,21 +36,21 @@ public:
     // Starts a fresh input buffer (unread bytes of an earlier connection are dropped).
     virtual void Open();
     virtual void Close() { Opened = false; }
-    // True while the socket is open and the peer has not closed it; unread bytes from a
+    // True while the transport is open and the peer has not closed it; unread bytes from a
     // peer that has gone do not count.
-    virtual bool IsConnected() = 0;
+    bool IsConnected();
     bool IsOpened() const { return Opened; }
 
-    // When the peer has closed: closes the socket and reports "Disconnected." once; then,
+    // When the peer has closed: closes the transport and reports "Disconnected." once; then,
     // with `raiseError`, throws ENetConnClosedGracefully unless unread bytes remain and
     // `ignoreBuffer` is false.
-    virtual void CheckPeerClosed(bool raiseError, bool ignoreBuffer) = 0;
-    // Receives what the socket has into the input buffer, waiting at most `timeout` ms (-1:
-    // ReadTimeout). Returns the count received, or -1 when the wait expired without
+    void CheckPeerClosed(bool raiseError, bool ignoreBuffer);
+    // Receives what the transport has into the input buffer, waiting at most `timeout` ms
+    // (-1: ReadTimeout). Returns the count received, or -1 when the wait expired without
     // `raiseOnTimeout` (with it, throws ENetReadTimeout).
-    virtual int FillInputBuffer(bool raiseIfDisconnected, int timeout, bool raiseOnTimeout) = 0;
-    // Sends all bytes; throws ENetNotConnected without a socket.
-    virtual void SendBytes(std::string_view bytes) = 0;
+    int FillInputBuffer(bool raiseIfDisconnected, int timeout, bool raiseOnTimeout);
+    // Sends all bytes; throws ENetNotConnected without a transport.
+    void SendBytes(std::string_view bytes);
 
     // One line up to `terminator` (empty: LF), without it and without a CR before an LF.
     // `timeout` -1 waits ReadTimeout per piece and throws on expiry; 0 or more gives up
@@ -81,6 +81,19 @@ public:
     bool ReadLnTimedOut() const { return LastLineTimedOut; }
 
 protected:
+    // The transport's seam: the one place where bytes cross. Each kind of handler (a plain
+    // socket, an in-memory peer) supplies these; the closed-peer and time-out bookkeeping
+    // above is shared by all of them.
+    // True while the transport can carry bytes.
+    virtual bool TransportOpen() const = 0;
+    // One receive of at most `length` bytes, waiting at most `timeoutMs` (0: not at all, -2:
+    // without limit) for the first; false when nothing came in time. `received` 0 means the
+    // peer closed. A broken transport throws its ENetSocketError.
+    virtual bool ReceiveSome(char* into, size_t length, int timeoutMs, size_t& received) = 0;
+    // One send, waiting at most `timeoutMs` (0 or -2: without limit) for room; false when
+    // nothing could be sent in time.
+    virtual bool SendSome(const char* from, size_t length, int timeoutMs, size_t& sent) = 0;
+
     size_t Buffered() const { return Input ? Input->Size() : 0; }
     // Reads on into `file` straight from the connection, past the input buffer, while
     // `remaining` lasts or, with `untilClosed`, until the peer closes; reports each piece of at

@@ -80,82 +80,12 @@ void TNetIOHandlerStack::ConnectSocket() {
     }
 }
 
-bool TNetIOHandlerStack::IsConnected() {
-    try {
-        FillInputBuffer(false, 0, false);
-    } catch (const ENetSocketError&) {
-        // A reset or otherwise broken socket: nothing can be sent on it any more.
-        if (SocketAllocated()) {
-            Close();
-            ReportStatus(TNetStatus::hsDisconnected);
-        }
-        return false;
-    }
-    // Unread bytes from a peer that has gone do not make a connection: nothing can be sent,
-    // and a new connection must be possible at once.
-    return SocketAllocated() && Opened && !ClosedGracefully;
+bool TNetIOHandlerStack::ReceiveSome(char* into, size_t length, int timeoutMs, size_t& received) {
+    return BindingHandle->ReceiveWithin(into, length, timeoutMs, received);
 }
 
-void TNetIOHandlerStack::CheckPeerClosed(bool raiseError, bool ignoreBuffer) {
-    bool gone = false;
-    if (ClosedGracefully) {
-        if (SocketAllocated()) {
-            Close();
-            ReportStatus(TNetStatus::hsDisconnected);
-        }
-        gone = true;
-    } else {
-        gone = !SocketAllocated();
-    }
-    if (gone && Input && (Input->Empty() || ignoreBuffer) && raiseError)
-        throw ENetConnClosedGracefully();
-}
-
-int TNetIOHandlerStack::FillInputBuffer(bool raiseIfDisconnected, int timeout,
-                                        bool raiseOnTimeout) {
-    if (timeout == -1)
-        timeout = ReadTimeout > 0 ? ReadTimeout : -2;
-    CheckPeerClosed(raiseIfDisconnected, false);
-    if (!SocketAllocated()) {
-        if (raiseIfDisconnected)
-            throw ENetException("Not Connected");
-        return 0;
-    }
-    size_t received = 0;
-    const auto ask = static_cast<size_t>(std::max(RecvBufferSize, ReceiveSize));
-    do {
-        auto& binding = *BindingHandle;
-        char* room = Input->Reserve(ask);
-        if (!binding.ReceiveWithin(room, ask, timeout, received)) {
-            if (raiseOnTimeout)
-                throw ENetReadTimeout();
-            return -1;
-        }
-        if (!SocketAllocated())
-            throw ENetClosedSocket();
-        Input->Commit(received);
-        if (received == 0)
-            ClosedGracefully = true;
-        CheckPeerClosed(raiseIfDisconnected, false);
-    } while (received == 0 && SocketAllocated());
-    return static_cast<int>(received);
-}
-
-void TNetIOHandlerStack::SendBytes(std::string_view bytes) {
-    CheckPeerClosed(true, true);
-    if (!SocketAllocated())
-        throw ENetNotConnected();
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        size_t n = 0;
-        if (!BindingHandle->SendWithin(bytes.data() + sent, bytes.size() - sent, WriteTimeout, n))
-            throw ENetWriteTimeout();
-        if (n == 0)
-            ClosedGracefully = true;
-        CheckPeerClosed(true, false);
-        WorkProgress(TWorkMode::wmWrite, static_cast<int64_t>(n));
-        sent += n;
-    }
+bool TNetIOHandlerStack::SendSome(const char* from, size_t length, int timeoutMs, size_t& sent) {
+    return BindingHandle->SendWithin(from, length, timeoutMs, sent);
 }
 
 bool TNetIOHandlerStack::ReceiveIntoFile(TNetFileStream& file, int64_t& remaining,

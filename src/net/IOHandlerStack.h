@@ -41,12 +41,10 @@ class TNetIOHandlerStack : public TNetIOHandlerSocket {
 public:
     ~TNetIOHandlerStack() override;
 
-    bool IsConnected() override;
-    void CheckPeerClosed(bool raiseError, bool ignoreBuffer) override;
-    int FillInputBuffer(bool raiseIfDisconnected, int timeout, bool raiseOnTimeout) override;
-    void SendBytes(std::string_view bytes) override;
-
 protected:
+    bool TransportOpen() const override { return SocketAllocated(); }
+    bool ReceiveSome(char* into, size_t length, int timeoutMs, size_t& received) override;
+    bool SendSome(const char* from, size_t length, int timeoutMs, size_t& sent) override;
     void ConnectSocket() override;
     bool ReceiveIntoFile(TNetFileStream& file, int64_t& remaining, bool untilClosed) override;
 };
