@@ -4,7 +4,7 @@
 //
 //   gui_bench [entries, default 1000]
 //   gui_bench ENTRIES ROUND_TRIP_MS PIPELINE(0|1) [ROUNDS, default 3]
-//   gui_bench queue FILES [log]
+//   gui_bench queue FILES [log|read|local]
 //
 // The second form times only the refill, in passive mode, with the "Pipeline Queries"
 // preference off or on, and (for a round trip above 0) the control connection through a
@@ -12,9 +12,12 @@
 //
 // The third form runs the queue over FILES small downloads, as the Transfer button does, and
 // prints how many files each 5 seconds of the run got through (with "log", the "Log Window" tab
-// is in front instead of the queue): a cost per log line that grows
-// with the log shows as a falling rate. The platform is offscreen unless QT_QPA_PLATFORM is set,
-// so the run can be watched on a desktop with an accessibility bridge listening.
+// is in front instead of the queue; with "read", every cell of the queue is read through its
+// accessibility interface before the run and at every report, as a screen reader going over the
+// list does; with "local", the local panel shows the folder the files go to, as when the user
+// queued them from there): a cost per file that grows with the log, the queue or the folder
+// shows as a falling rate. The platform is offscreen unless QT_QPA_PLATFORM is set, so the run
+// can be watched on a desktop with an accessibility bridge listening.
 
 #include "app/MainFrm.h"
 #include "prefs/Prompts.h"
@@ -22,6 +25,7 @@
 #include "support/DelayRelay.h"
 #include "support/PyFtpServer.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -29,6 +33,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -57,6 +62,14 @@ public:
 void WaitIdle(const TMainForm& form) {
     while (form.SessionBusy())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// What a screen reader does when it goes over a list: asks for every cell and its text.
+void ReadEveryCell(QWidget* list) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+    for (int i = 0; face && i < face->childCount(); ++i)
+        if (QAccessibleInterface* cell = face->child(i))
+            (void)cell->text(QAccessible::Name);
 }
 
 double Seconds(Clock::time_point since) {
@@ -107,21 +120,32 @@ int main(int argc, char** argv) {
                          std::string(i, 'x'));
 
     if (queueRun) {
-        if (argc > 2 && std::string(argv[2]) == "log")
+        const std::string how = argc > 2 ? argv[2] : "";
+        if (how == "log")
             form.BottomTabs->setCurrentWidget(form.lbStatus);
         const std::string local = (program / "").string();
+        if (how == "local")
+            form.SetLocalRoot(program.path().string());
         for (int i = 0; i < entries; ++i)
             form.AppendQueueRow(MakeQueueEntry("GET", "file" + std::to_string(i) + ".txt", "1 KB",
                                                "/", local, "127.0.0.1"));
+        if (how == "read") {
+            QApplication::processEvents(); // the list lays its rows out, as it would on screen
+            ReadEveryCell(form.Queue);
+        }
         const auto started = Clock::now();
         auto last = started;
         std::size_t lastLeft = entries;
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] {
             const std::size_t left = form.QueueRows().size();
-            std::printf("%5.1f s: %zu files in the last %.1f s, %d log lines\n", Seconds(started),
-                        lastLeft - left, Seconds(last), form.lbStatus->count());
+            std::printf("%5.1f s: %zu files in the last %.1f s (%.1f ms per file), %d log lines\n",
+                        Seconds(started), lastLeft - left, Seconds(last),
+                        1000 * Seconds(last) / double(std::max<std::size_t>(lastLeft - left, 1)),
+                        form.lbStatus->count());
             std::fflush(stdout);
+            if (how == "read")
+                ReadEveryCell(form.Queue);
             last = Clock::now();
             lastLeft = left;
         });

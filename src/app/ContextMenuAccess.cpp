@@ -83,7 +83,7 @@ QAccessibleInterface* MenuActionFactory(const QString&, QObject* object) {
 } // namespace
 
 void ExposeContextMenu(QAbstractItemView* list) {
-    InstallAccessibleFactory<MenuActionFactory>();
+    InstallWrappingAccessibleFactory<MenuActionFactory>();
     list->setProperty(MenuProperty, true);
     ReplaceEarlyInterface<TMenuActionAccess>(list);
     auto* keys =

@@ -1,11 +1,11 @@
 #include "LogList.h"
 
 #include "AccessibleFactory.h"
+#include "AccessiblePart.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
-#include <QPointer>
 #include <QTimer>
 
 namespace lumatrove {
@@ -19,29 +19,14 @@ void NotifyRow(QListWidget* list, QAccessible::Event kind, int row) {
 }
 
 // One line of the log as assistive technologies see it: a list item named by its text.
-class TLogLineAccessible : public QAccessibleInterface {
+class TLogLineAccessible : public TAccessiblePart<QListWidget> {
 public:
-    TLogLineAccessible(QListWidget* list, int row) : List(list), Row(row) {}
+    TLogLineAccessible(QListWidget* list, int row) : TAccessiblePart(list), Row(row) {}
 
     bool isValid() const override { return List && Row < List->count(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return List ? List->window()->windowHandle() : nullptr; }
-    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
-    relations(QAccessible::Relation) const override {
-        return {};
-    }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override {
-        return List ? QAccessible::queryAccessibleInterface(List) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override {
         return t == QAccessible::Name && isValid() ? List->item(Row)->text() : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid() || List->isHidden())
             return {};
@@ -63,7 +48,6 @@ public:
         return s;
     }
 
-    QPointer<QListWidget> List;
     const int Row;
 };
 
@@ -79,12 +63,7 @@ public:
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= List()->count())
             return nullptr;
-        if (const auto known = Lines.constFind(index); known != Lines.constEnd())
-            if (auto* line = QAccessible::accessibleInterface(*known))
-                return line;
-        auto* line = new TLogLineAccessible(List(), index);
-        Lines.insert(index, QAccessible::registerAccessibleInterface(line));
-        return line;
+        return KeptPart(Lines, index, [&] { return new TLogLineAccessible(List(), index); });
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         if (!child || child->role() != QAccessible::ListItem)
@@ -108,16 +87,10 @@ private:
     mutable QHash<int, QAccessible::Id> Lines;
 };
 
-QAccessibleInterface* LogListAccessible(const QString&, QObject* object) {
-    if (auto* list = dynamic_cast<TLogList*>(object))
-        return new TLogListAccessible(list);
-    return nullptr;
-}
-
 } // namespace
 
 TLogList::TLogList(QWidget* parent) : QListWidget(parent) {
-    ReplaceEarlyInterface<TLogListAccessible>(this);
+    UseAccessibleInterface<TLogList, TLogListAccessible>(this);
 }
 
 // The list view's own versions ask for the line's place in the laid-out view before they tell
@@ -172,7 +145,7 @@ void TLogList::showEvent(QShowEvent* event) {
 }
 
 void InstallLogListAccessibility() {
-    InstallAccessibleFactory<LogListAccessible>();
+    InstallAccessibleFactory<MakeAccessible<TLogList, TLogListAccessible>>();
 }
 
 } // namespace lumatrove

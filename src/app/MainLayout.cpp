@@ -3,6 +3,7 @@
 #include "ContextMenuAccess.h"
 #include "LogList.h"
 #include "MainFrm.h"
+#include "QueueListView.h"
 #include "prefs/Prompts.h"
 
 #include <QAction>
@@ -182,6 +183,7 @@ protected:
     }
 };
 using TDropTree = TDropTarget<QTreeWidget>;
+using TDropQueue = TDropTarget<TQueueList>;
 using TDropView = TDropTarget<QTreeView>;
 
 } // namespace
@@ -428,7 +430,7 @@ void TMainForm::BuildBottomPanel() {
     lbStatus->setObjectName("lbStatus");
     lbStatus->setAccessibleName("Log");
     BottomTabs->addTab(lbStatus, "Log Window");
-    auto* queue = new TDropTree(BottomTabs);
+    auto* queue = new TDropQueue(BottomTabs);
     queue->OnDrop = [this] { UploadButtonClick(); };
     Queue = queue;
     Queue->setObjectName("Queue");

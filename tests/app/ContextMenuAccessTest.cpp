@@ -96,22 +96,27 @@ TEST(ContextMenuAccess, TheMenusOpenFromTheAccessibleActionAndTheKeyboard) {
     }
 }
 
-TEST(ContextMenuAccess, TheRemoteListStillShowsItsRowsToAScreenReader) {
+TEST(ContextMenuAccess, TheListsStillShowTheirRowsToAScreenReader) {
     Window w;
     w.Form->FTPView->addTopLevelItem(new QTreeWidgetItem({"a.txt", "1 KB", "today"}));
-    QApplication::processEvents(); // the list lays its rows out
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w.Form->FTPView);
-    ASSERT_TRUE(face);
-    EXPECT_EQ(face->role(), QAccessible::Tree);
-    EXPECT_EQ(face->text(QAccessible::Name).toStdString(), "Remote files");
-    ASSERT_TRUE(face->tableInterface());
-    EXPECT_EQ(face->tableInterface()->rowCount(), 1);
-    QAccessibleInterface* cell = face->tableInterface()->cellAt(0, 0);
-    ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->text(QAccessible::Name).toStdString(), "a.txt");
-    EXPECT_EQ(cell->parent(), face);
-    EXPECT_EQ(face->parent(),
-              QAccessible::queryAccessibleInterface(w.Form->FTPView->parentWidget()));
+    w.Form->AppendQueueRow(MakeQueueEntry("GET", "b.txt", "2 KB", "/", "/tmp/", "h"));
+    QApplication::processEvents(); // the lists lay their rows out
+    const std::pair<QTreeWidget*, const char*> lists[] = {{w.Form->FTPView, "Remote files"},
+                                                          {w.Form->Queue, "Queue"}};
+    for (const auto& [list, name] : lists) {
+        SCOPED_TRACE(name);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->role(), QAccessible::Tree);
+        EXPECT_EQ(face->text(QAccessible::Name).toStdString(), name);
+        ASSERT_TRUE(face->tableInterface());
+        EXPECT_EQ(face->tableInterface()->rowCount(), 1);
+        QAccessibleInterface* cell = face->tableInterface()->cellAt(0, 0);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->text(QAccessible::Name), list->topLevelItem(0)->text(0));
+        EXPECT_EQ(cell->parent(), face);
+        EXPECT_EQ(face->parent(), QAccessible::queryAccessibleInterface(list->parentWidget()));
+    }
 }
 
 // With a screen reader running, Qt makes a list's interface as soon as the list is built.
