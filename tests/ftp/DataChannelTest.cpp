@@ -372,6 +372,33 @@ TEST(DataChannel, ListingIsWrappedInAsciiAndSplitIntoLines) {
     EXPECT_EQ(t.ReceivedAfterLogin(), (Lines{"PASV", "RETR a"}));
 }
 
+TEST(DataChannel, AFolderOfAMillionNamesListsWhole) {
+    // Names arrive in pieces of the connection's choosing; line ends of every kind, a CR LF
+    // pair cut between two pieces among them, must give the same names as the text split
+    // whole. The last name has no line end.
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    std::string text;
+    Lines expected;
+    for (int i = 0; i < 1000000; ++i) {
+        expected.push_back(i % 7 == 3 ? std::string() : std::to_string(i % 1000));
+        text += expected.back();
+        if (i + 1 < 1000000)
+            text += ends[i % 3];
+    }
+    DataSession s(true);
+    s.Peer.Expect("TYPE A", "200 ascii")
+        .ExpectPasv()
+        .Expect("NLST", "150 Here it comes")
+        .DataSend(text)
+        .Send("226 Done")
+        .Expect("TYPE I", "200 binary");
+    s.OpenLoggedIn();
+    std::vector<std::string> names;
+    s.Ftp.ListDirectory(&names);
+    EXPECT_TRUE(names == expected) << names.size() << " names";
+    s.CheckScript();
+}
+
 TEST(DataChannel, RestartOffsetsAndCountsAreSixtyFourBit) {
     // A stream that already holds 5 GiB: the restart marker and the count must not wrap.
     class FarStream : public TNetMemoryStream {
