@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
         const double cpu = CpuSeconds() - cpuBefore;
         ftp.CloseSession();
         if (action == "list") {
-            std::printf("list %lld names in %.3f s\n", static_cast<long long>(bytes), seconds);
+            std::printf("list %lld names in %.3f s, peak %.1f MiB\n", static_cast<long long>(bytes),
+                        seconds, static_cast<double>(PeakKilobytes()) / 1024.0);
         } else {
             const double gib = static_cast<double>(bytes) / (1024.0 * 1024 * 1024);
             std::printf("%s %lld bytes in %.3f s: %.0f MB/s, %.3f CPU s/GiB, peak %.1f MiB\n",
@@ -83,7 +84,9 @@ int main(int argc, char** argv) {
                         static_cast<double>(PeakKilobytes()) / 1024.0);
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "ftp_bench: %s\n", e.what());
+        // A listing that was stopped still tells how much memory it took.
+        std::fprintf(stderr, "ftp_bench: %s (peak %.1f MiB)\n", e.what(),
+                     static_cast<double>(PeakKilobytes()) / 1024.0);
         return 1;
     }
     return 0;

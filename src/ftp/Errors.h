@@ -6,7 +6,7 @@
 //  |   +- ENetReplyRFCError             a refused reply: its text, and ReplyCode
 //  +- ENetReplyTooLong                  a reply past the size a reply may have
 //  +- ENetUnsafeCommand                 a command line holding CR, LF or NUL; nothing was sent
-//  +- ENetListingTooLong                a name listing past the size a listing may have
+//  +- ENetListingTooLong                a name listing past the bytes or names a listing may have
 //  +- ENetFTPOTPSequenceTooLarge        a one-time-password challenge asking for too many rounds
 //  +- ENetFTPUnknownOTPMethodException  "Unknown OTP method"
 //  +- ENetSocksServerCommandError       "Command not supported."

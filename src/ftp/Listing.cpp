@@ -5,25 +5,82 @@
 #include "net/TextLines.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace lumatrove {
 
 namespace {
 
-// The listing's text in memory, refusing to grow past a limit.
-class TListingText : public TNetMemoryStream {
+// The listing split into names as its bytes arrive, so that the whole text is never held
+// at once: each name costs a string of its own, far more than its bytes on the wire, and a
+// server sending short names for ever must be stopped by their number, not by the bytes.
+class TListingNames : public TNetStream {
 public:
-    explicit TListingText(size_t limit) : Limit(limit) {}
+    TListingNames(size_t maxBytes, size_t maxNames) : MaxBytes(maxBytes), MaxNames(maxNames) {}
+
+    int64_t Position() const override { return static_cast<int64_t>(Received); }
+    void Seek(int64_t) override {}
+    int64_t Size() const override { return static_cast<int64_t>(Received); }
+    void SetSize(int64_t) override {}
+    size_t Read(void*, size_t) override { return 0; }
+
+    // Throws ENetListingTooLong past either limit; every byte sent counts, also those after
+    // a zero byte has ended the text.
     void Write(const void* from, size_t count) override {
-        if (count > Limit - std::min(Limit, static_cast<size_t>(Size())))
+        if (count > MaxBytes - std::min(MaxBytes, Received))
             throw ENetListingTooLong("The server's name listing is longer than " +
-                                     std::to_string(Limit / (1024 * 1024)) +
+                                     std::to_string(MaxBytes / (1024 * 1024)) +
                                      " MB; the listing was stopped.");
-        TNetMemoryStream::Write(from, count);
+        Received += count;
+        if (Ended)
+            return;
+        std::string_view piece(static_cast<const char*>(from), count);
+        if (const size_t zero = piece.find('\0'); zero != std::string_view::npos) {
+            piece = piece.substr(0, zero);
+            Ended = true;
+        }
+        Partial.append(piece);
+        Take(CompleteLines());
+    }
+
+    // The names, the last one included even without its line end.
+    std::vector<std::string> Finish() {
+        Take(Partial.size());
+        return std::move(Names);
     }
 
 private:
-    size_t Limit;
+    // How much of the held text ends in a whole line. A CR at the very end is left for the
+    // next piece, which may begin with the LF of the same line end.
+    size_t CompleteLines() const {
+        size_t end = Partial.size();
+        if (end > 0 && Partial[end - 1] == '\r')
+            --end;
+        if (end == 0)
+            return 0;
+        const size_t last = Partial.find_last_of("\r\n", end - 1);
+        return last == std::string::npos ? 0 : last + 1;
+    }
+
+    void Take(size_t length) {
+        if (length == 0)
+            return;
+        std::vector<std::string> lines =
+            SplitTextLines(std::string_view(Partial).substr(0, length));
+        Partial.erase(0, length);
+        if (lines.size() > MaxNames - std::min(MaxNames, Names.size()))
+            throw ENetListingTooLong("The server's name listing holds more than " +
+                                     std::to_string(MaxNames) + " names; the listing was stopped.");
+        Names.insert(Names.end(), std::make_move_iterator(lines.begin()),
+                     std::make_move_iterator(lines.end()));
+    }
+
+    size_t MaxBytes;
+    size_t MaxNames;
+    size_t Received = 0;
+    bool Ended = false;  // a zero byte ends the text
+    std::string Partial; // the start of a line whose end has not arrived yet
+    std::vector<std::string> Names;
 };
 
 } // namespace
@@ -42,9 +99,9 @@ void TNetFTP::ListDirectory(std::vector<std::string>* destination, const std::st
     };
     try {
         SetTransferType(TNetFtpTransferType::ftASCII);
-        TListingText text(MaxListingBytes);
-        ReceiveOverData(command, text, false);
-        ListResult = SplitTextLines(text.Data());
+        TListingNames names(MaxListingBytes, MaxListingNames);
+        ReceiveOverData(command, names, false);
+        ListResult = names.Finish();
         if (destination)
             *destination = ListResult;
     } catch (...) {

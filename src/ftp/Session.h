@@ -92,9 +92,13 @@ public:
     // this long; a server that sends none by then is no longer in step, and the control
     // connection is closed.
     static constexpr int DefaultPendingReplyTimeout = 3000;
-    // A name listing larger than this fails and its data connection is closed: a server
-    // that sends names for ever must not exhaust memory.
+    // A name listing larger than this, or holding more names than this, fails and its data
+    // connection is closed: a server that sends names for ever must not exhaust memory. A
+    // name costs a string of its own (32 bytes and more) wherever the listing is kept, so
+    // short names are bounded by their number long before their bytes reach the limit; a
+    // million names still leaves room for the largest real folders.
     static constexpr size_t DefaultMaxListingBytes = 256 * 1024 * 1024;
+    static constexpr size_t DefaultMaxListingNames = 1000000;
     // A data connection asks the socket for this much per receive and still hands the
     // stream pieces of at most RecvBufferSize: on loopback 64 KiB receives cut the CPU cost
     // of a download by about a third against 32 KiB ones (bench/README.md).
@@ -121,6 +125,7 @@ public:
     int DataIdleTimeout = DefaultDataIdleTimeout;
     int PendingReplyTimeout = DefaultPendingReplyTimeout;
     size_t MaxListingBytes = DefaultMaxListingBytes;
+    size_t MaxListingNames = DefaultMaxListingNames;
 
     TNetFtpTransferType TransferType() const { return CurrentType; }
     // Sends TYPE A or TYPE I at once when connected and the type changes; with `announce`

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sys/stat.h>
 #include <system_error>
 
 using namespace lumatrove;
@@ -370,6 +372,33 @@ TEST(DataChannel, ListingIsWrappedInAsciiAndSplitIntoLines) {
     EXPECT_EQ(t.ReceivedAfterLogin(), (Lines{"PASV", "RETR a"}));
 }
 
+TEST(DataChannel, AFolderOfAMillionNamesListsWhole) {
+    // Names arrive in pieces of the connection's choosing; line ends of every kind, a CR LF
+    // pair cut between two pieces among them, must give the same names as the text split
+    // whole. The last name has no line end.
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    std::string text;
+    Lines expected;
+    for (int i = 0; i < 1000000; ++i) {
+        expected.push_back(i % 7 == 3 ? std::string() : std::to_string(i % 1000));
+        text += expected.back();
+        if (i + 1 < 1000000)
+            text += ends[i % 3];
+    }
+    DataSession s(true);
+    s.Peer.Expect("TYPE A", "200 ascii")
+        .ExpectPasv()
+        .Expect("NLST", "150 Here it comes")
+        .DataSend(text)
+        .Send("226 Done")
+        .Expect("TYPE I", "200 binary");
+    s.OpenLoggedIn();
+    std::vector<std::string> names;
+    s.Ftp.ListDirectory(&names);
+    EXPECT_TRUE(names == expected) << names.size() << " names";
+    s.CheckScript();
+}
+
 TEST(DataChannel, RestartOffsetsAndCountsAreSixtyFourBit) {
     // A stream that already holds 5 GiB: the restart marker and the count must not wrap.
     class FarStream : public TNetMemoryStream {
@@ -405,6 +434,7 @@ TEST(DataChannel, AFailedDownloadRemovesOnlyTheEmptyFileItCreated) {
         {"new file, resume on", nullptr, false, true, true, "REST 0", nullptr},
         {"existing file resumed", "old", false, true, true, "REST 3", "old"},
         {"existing file overwritten", "old", true, false, false, nullptr, ""},
+        {"existing empty file resumed", "", false, true, true, "REST 0", ""},
     };
     for (const auto& c : cases) {
         DataSession s(true);
@@ -422,6 +452,8 @@ TEST(DataChannel, AFailedDownloadRemovesOnlyTheEmptyFileItCreated) {
             << c.Name;
         s.CheckScript();
         if (c.After) {
+            // Reading a missing file gives no bytes either: an empty file must be seen to exist.
+            EXPECT_TRUE(std::filesystem::is_regular_file(file)) << c.Name;
             EXPECT_EQ(ReadBytes(file), c.After) << c.Name;
         } else {
             EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file))) << c.Name;
@@ -446,4 +478,32 @@ TEST(DataChannel, AResumedDownloadNeverWritesThroughALink) {
     EXPECT_EQ(ReadBytes(s.Dir / "target"), "keep");
     EXPECT_TRUE(std::filesystem::is_symlink(s.Dir / "a"));
     EXPECT_EQ(s.ReceivedAfterLogin(), (Lines{"REST 1", "REST 0"}));
+}
+
+TEST(DataChannel, AnUnsafeRemoteNameLeavesTheLocalFileAlone) {
+    const std::string hostile[] = {"a\r\nDELE b", "a\nb", std::string("a\0b", 3)};
+    for (bool resume : {false, true}) {
+        for (const auto& name : hostile) {
+            DataSession s(true);
+            s.Peer.Expect("NOOP", "200 ok");
+            s.OpenLoggedIn();
+            const auto file = s.Dir / "a";
+            WriteBytes(file, "keep");
+            // Back in time, so that a file written anew would show a later modification.
+            const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+            std::filesystem::last_write_time(file, old);
+            struct stat before {};
+            ASSERT_EQ(::stat(file.c_str(), &before), 0);
+            // With resume, the restart probe would go out; without it, the file would be
+            // replaced.
+            EXPECT_THROW(s.Ftp.Download(name, file, !resume, resume), ENetUnsafeCommand) << resume;
+            struct stat after {};
+            ASSERT_EQ(::stat(file.c_str(), &after), 0) << resume;
+            EXPECT_EQ(after.st_ino, before.st_ino) << resume;
+            EXPECT_EQ(std::filesystem::last_write_time(file), old) << resume;
+            EXPECT_EQ(ReadBytes(file), "keep") << resume;
+            s.Ftp.SendRawCommand("NOOP"); // whatever the answer: the wire tells the rest
+            EXPECT_EQ(s.ReceivedAfterLogin(), Lines{"NOOP"}) << resume << " nothing else is sent";
+        }
+    }
 }

@@ -229,33 +229,56 @@ TEST(InStep, AnUploadWhoseFileShrinksNamesTheFileAndStaysInStep) {
 }
 
 TEST(InStep, AnEndlessListingIsStoppedAndTheSessionStaysInStep) {
-    ScriptedSession s;
-    s.Ftp.Passive = true;
-    s.Ftp.PendingReplyTimeout = 30000;
-    s.FullLogin();
-    std::string names;
-    for (int i = 0; names.size() < (3u << 20); ++i)
-        names += "name" + std::to_string(i) + "\r\n";
-    s.Peer.Expect("TYPE A", "200 ascii")
-        .ExpectPasv()
-        .Expect("NLST", "150 Here it comes")
-        .DataSend(names)
-        .Send("426 Connection closed; transfer aborted.")
-        .Expect("TYPE I", "200 binary")
-        .Expect("NOOP", "200 NOOP ok");
-    s.OpenLoggedIn();
-    s.Ftp.MaxListingBytes = 1 << 20;
-    std::vector<std::string> list{"earlier"};
-    try {
-        s.Ftp.ListDirectory(&list);
-        FAIL() << "expected a failure";
-    } catch (const ENetListingTooLong& e) {
-        EXPECT_STREQ(e.what(), "The server's name listing is longer than 1 MB; the listing was "
-                               "stopped.");
+    std::string numbered;
+    for (int i = 0; numbered.size() < (3u << 20); ++i)
+        numbered += "name" + std::to_string(i) + "\r\n";
+    // A megabyte of zero bytes, sent again and again: nothing of it is a name, yet it is the
+    // server's text and counts.
+    const std::string zeros(1 << 20, '\0');
+    struct {
+        const char* Name;
+        size_t MaxBytes; // 0: the session's own bound
+        std::string Piece;
+        size_t Times;
+        const char* Error;
+    } const cases[] = {
+        {"a set byte bound", 1 << 20, numbered, 1,
+         "The server's name listing is longer than 1 MB; the listing was stopped."},
+        // Short names cost far more in memory than on the wire: their number stops them.
+        {"one-letter names", 0, "a\r\n", 2000000,
+         "The server's name listing holds more than 1000000 names; the listing was stopped."},
+        {"zero bytes without end", 0, "a\r\n" + zeros, 300,
+         "The server's name listing is longer than 256 MB; the listing was stopped."},
+    };
+    for (const auto& c : cases) {
+        ScriptedSession s;
+        s.Ftp.Passive = true;
+        s.Ftp.PendingReplyTimeout = 30000;
+        s.FullLogin();
+        s.Peer.Expect("TYPE A", "200 ascii")
+            .ExpectPasv()
+            .Expect("NLST", "150 Here it comes")
+            .DataSendRepeated(c.Piece, c.Times)
+            .Send("426 Connection closed; transfer aborted.")
+            .Expect("TYPE I", "200 binary")
+            .Expect("NOOP", "200 NOOP ok");
+        s.OpenLoggedIn();
+        if (c.MaxBytes)
+            s.Ftp.MaxListingBytes = c.MaxBytes;
+        std::vector<std::string> list{"earlier"};
+        try {
+            s.Ftp.ListDirectory(&list);
+            ADD_FAILURE() << c.Name << ": expected a failure";
+        } catch (const ENetListingTooLong& e) {
+            EXPECT_STREQ(e.what(), c.Error) << c.Name;
+        } catch (const std::exception& e) {
+            // A listing taken whole waits in vain for the reply after the 426.
+            ADD_FAILURE() << c.Name << ": " << e.what();
+        }
+        EXPECT_EQ(list, Lines{"earlier"}) << c.Name;
+        EXPECT_EQ(s.Ftp.SendNoop(), 200) << c.Name;
+        EXPECT_TRUE(s.Peer.Mismatches().empty()) << c.Name;
     }
-    EXPECT_EQ(list, Lines{"earlier"});
-    EXPECT_EQ(s.Ftp.SendNoop(), 200);
-    EXPECT_TRUE(s.Peer.Mismatches().empty());
 }
 
 TEST(InStep, ARestartProbeCutShortIsNotTakenForAYes) {

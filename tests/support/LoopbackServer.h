@@ -15,14 +15,16 @@
 
 namespace lumatrove::test {
 
-inline void SendAll(int fd, const std::string& bytes) {
+// False when the peer went away before everything was sent.
+inline bool SendAll(int fd, const std::string& bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
         ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         sent += static_cast<size_t>(n);
     }
+    return true;
 }
 
 // Everything the peer sends until it closes.

@@ -61,7 +61,11 @@ ScriptedFtpPeer& ScriptedFtpPeer::ExpectPort() {
 }
 
 ScriptedFtpPeer& ScriptedFtpPeer::DataSend(const std::string& bytes) {
-    Script.push_back({Step::DataSendBytes, bytes, {}});
+    return DataSendRepeated(bytes, 1);
+}
+
+ScriptedFtpPeer& ScriptedFtpPeer::DataSendRepeated(const std::string& bytes, size_t times) {
+    Script.push_back({Step::DataSendBytes, bytes, {}, times});
     return *this;
 }
 
@@ -245,7 +249,9 @@ bool ScriptedFtpPeer::RunStep(int fd, const Step& step) {
             return true;
         DataFd = data;
         if (step.Type == Step::DataSendBytes) {
-            SendAll(data, step.Text);
+            for (size_t i = 0; i < step.Times && !Stopping; ++i)
+                if (!SendAll(data, step.Text))
+                    break;
         } else {
             std::string bytes = ReceiveAll(data);
             if (step.Type == Step::DataReceiveBytes) {

@@ -58,6 +58,9 @@ public:
     ScriptedFtpPeer& ExpectPasv(const std::string& host = "127,0,0,1");
     ScriptedFtpPeer& ExpectPort();
     ScriptedFtpPeer& DataSend(const std::string& bytes);
+    // Sends `bytes` `times` times over one data connection, or until the client closes it: a
+    // server that sends without end, without the test holding all of it in memory.
+    ScriptedFtpPeer& DataSendRepeated(const std::string& bytes, size_t times);
     ScriptedFtpPeer& DataReceive();
     ScriptedFtpPeer& DataStall();
     // Accepts or makes the data connection and never reads from it, so the client's sends
@@ -94,6 +97,7 @@ private:
         } Type;
         std::string Text;  // bytes to send, or the expected line
         std::string Reply; // bytes sent after an expected line
+        size_t Times = 1;  // how often a data connection sends Text
     };
     void Serve();
     bool ReadLine(int fd, std::string& line);
