@@ -263,14 +263,16 @@ void TNetFTP::OverData(const std::string& command, bool commandFirst,
             const int port = PassivePort(command);
             if (commandFirst)
                 begin();
-            TNetIOHandlerStack io;
+            // The handler outlives the client that uses it and the registration that names
+            // its socket.
+            const auto io = MakeConnectionHandler();
             TNetTCPClient client;
-            TDataSocketRegistration registered(*this, io);
-            ConnectPassive(client, io, port);
+            TDataSocketRegistration registered(*this, *io);
+            ConnectPassive(client, *io, port);
             if (!commandFirst)
                 begin();
             ReceivePreliminaryReply(accepted);
-            move(io);
+            move(*io);
         } else {
             TNetSimpleServer listener;
             TListenerRegistration watched(*this, listener);

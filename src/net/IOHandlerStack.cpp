@@ -51,6 +51,10 @@ void TNetIOHandlerSocket::ConnectSocket() {
 
 TNetIOHandlerStack::~TNetIOHandlerStack() = default;
 
+std::unique_ptr<TNetIOHandlerStack> MakeConnectionHandler() {
+    return std::make_unique<TNetIOHandlerStack>();
+}
+
 void TNetIOHandlerStack::ConnectSocket() {
     TNetIOHandlerSocket::ConnectSocket();
     auto& binding = *BindingHandle;

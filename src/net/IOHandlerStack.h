@@ -49,4 +49,8 @@ protected:
     bool ReceiveIntoFile(TNetFileStream& file, int64_t& remaining, bool untilClosed) override;
 };
 
+// The handler of every connection the program makes or accepts, control and data alike: the
+// one place that chooses the kind of transport.
+std::unique_ptr<TNetIOHandlerStack> MakeConnectionHandler();
+
 } // namespace lumatrove

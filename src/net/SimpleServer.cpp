@@ -8,8 +8,7 @@
 namespace lumatrove {
 
 TNetSimpleServer::TNetSimpleServer()
-    : Listener(std::make_unique<TNetSocketHandle>()),
-      OwnHandler(std::make_unique<TNetIOHandlerStack>()) {
+    : Listener(std::make_unique<TNetSocketHandle>()), OwnHandler(MakeConnectionHandler()) {
     SetIOHandler(OwnHandler.get());
 }
 

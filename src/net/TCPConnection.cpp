@@ -24,7 +24,7 @@ void TNetTCPConnection::SetIOHandler(TNetIOHandler* handler) {
 }
 
 TNetIOHandlerStack* TNetTCPConnection::CreateOwnIOHandler() {
-    auto handler = std::make_unique<TNetIOHandlerStack>();
+    auto handler = MakeConnectionHandler();
     auto* raw = handler.get();
     SetIOHandler(raw);
     Owned = std::move(handler);
