@@ -15,11 +15,16 @@ inline ScriptedFtpPeer& ExpectLoginAndRefill(ScriptedFtpPeer& peer) {
     return ExpectRefill(ExpectLogin(peer)).Expect("PWD", "257 \"/\"").Expect("SYST", "215 UNIX");
 }
 
-inline void ConnectTo(Window& w, const ScriptedFtpPeer& peer) {
+// Fills the connection bar for the scripted peer's login, passive, without pressing Connect.
+inline void FillBar(Window& w, const ScriptedFtpPeer& peer) {
     w.Form->SetPassive(true);
     w.Form->HostName->setText("127.0.0.1");
     w.Form->PortEdit->setText(QString::number(peer.Port()));
     w.Form->UserEdit->setText("bob");
+}
+
+inline void ConnectTo(Window& w, const ScriptedFtpPeer& peer) {
+    FillBar(w, peer);
     w.Form->ConnectAction->trigger();
     w.Settle();
 }

@@ -273,7 +273,6 @@ bool Accepts(int port) {
     ::close(fd);
     return connected;
 }
-} // namespace
 
 // A listening socket whose queue is full: a connect to it waits without an answer.
 class UnansweredPort {
@@ -302,6 +301,22 @@ private:
     int Filler = -1;
 };
 
+// Connects to a peer whose first refill stalls on its data connection, waits until `lines`
+// command lines reached the peer, aborts, and waits for the connect to end. Without the abort
+// reaching the data connection, the wait would last the data connection's connect time-out,
+// longer than the pump's limit.
+void AbortTheStalledRefill(Session& s, test::ScriptedFtpPeer& peer, bool passive, size_t lines) {
+    s.Thread->SetPassive(passive);
+    s.Thread->Connect({"127.0.0.1", peer.Port(), "bob", ""}, s.Done());
+    ASSERT_TRUE(s.Window.PumpUntil([&] { return peer.Received().size() == lines; }));
+    s.Thread->Abort();
+    ASSERT_TRUE(s.Wait());
+    EXPECT_FALSE(s.Thread->Busy());
+    EXPECT_FALSE(s.Thread->Connected());
+}
+
+} // namespace
+
 TEST(SessionThread, AbortEndsAConnectToTheServersPassiveDataPort) {
     UnansweredPort data;
     test::ScriptedFtpPeer peer;
@@ -313,15 +328,7 @@ TEST(SessionThread, AbortEndsAConnectToTheServersPassiveDataPort) {
         .Stall();
     peer.Start();
     Session s;
-    s.Thread->SetPassive(true);
-    s.Thread->Connect({"127.0.0.1", peer.Port(), "bob", ""}, s.Done());
-    ASSERT_TRUE(s.Window.PumpUntil([&] { return peer.Received().size() == 5; }));
-    // Without the abort reaching the data socket, the connect would wait for its time-out,
-    // longer than the pump's limit.
-    s.Thread->Abort();
-    ASSERT_TRUE(s.Wait());
-    EXPECT_FALSE(s.Thread->Busy());
-    EXPECT_FALSE(s.Thread->Connected());
+    AbortTheStalledRefill(s, peer, true, 5);
 }
 
 TEST(SessionThread, AbortEndsAWaitForTheServersActiveDataConnection) {
@@ -335,18 +342,10 @@ TEST(SessionThread, AbortEndsAWaitForTheServersActiveDataConnection) {
         .Stall();
     peer.Start();
     Session s;
-    s.Thread->SetPassive(false);
-    s.Thread->Connect({"127.0.0.1", peer.Port(), "bob", ""}, s.Done());
-    ASSERT_TRUE(s.Window.PumpUntil([&] { return peer.Received().size() == 6; }));
+    AbortTheStalledRefill(s, peer, false, 6);
+    s.Thread.reset();
     const std::string port = peer.Received()[4];
     ASSERT_EQ(port.rfind("PORT ", 0), 0u) << port;
-
-    // Without the abort reaching the listener, the wait would last the data connection's
-    // connect time-out, longer than the pump's limit.
-    s.Thread->Abort();
-    ASSERT_TRUE(s.Wait());
-    EXPECT_FALSE(s.Thread->Busy());
-    s.Thread.reset();
 
     // The listener is gone: nothing accepts at the announced address any more.
     int a, b, c, d, hi, lo;

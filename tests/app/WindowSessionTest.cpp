@@ -49,10 +49,7 @@ TEST(WindowSession, TheWindowStaysLiveWhileTheServerStallsAndClosesWithinTheBoun
     peer.Send("220 ready").Expect("USER bob").Stall();
     peer.Start();
     auto w = std::make_unique<Window>();
-    w->Form->SetPassive(true);
-    w->Form->HostName->setText("127.0.0.1");
-    w->Form->PortEdit->setText(QString::number(peer.Port()));
-    w->Form->UserEdit->setText("bob");
+    test::FillBar(*w, peer);
     w->Form->ConnectAction->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.Received().empty(); }, 10000));
     ASSERT_TRUE(w->Form->SessionBusy()) << "the login waits for the server";
@@ -265,10 +262,7 @@ TEST(WindowSession, DisconnectCancelsAStalledLoginAndLeavesTheBarUsable) {
     peer.Send("220 ready").Expect("USER bob").Stall();
     peer.Start();
     Window w;
-    w.Form->SetPassive(true);
-    w.Form->HostName->setText("127.0.0.1");
-    w.Form->PortEdit->setText(QString::number(peer.Port()));
-    w.Form->UserEdit->setText("bob");
+    test::FillBar(w, peer);
     EXPECT_FALSE(w.Form->DisconnectAction->isEnabled());
     w.Form->ConnectAction->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.Received().empty(); }, 10000));
