@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: once in a normal build,
-# the engine and model tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# session thread's and the transfer worker's tests under ThreadSanitizer; then runs each fuzz
-# target for 20 seconds.
+# Installs what is missing, checks the formatting, builds everything and runs every test: once
+# in a normal build, the engine and model tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the session thread's and the transfer worker's tests under
+# ThreadSanitizer; then runs each fuzz target for 20 seconds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
 bash "$root/scripts/install-deps.sh"
+
+# Before any build, so that a formatting slip fails in seconds.
+bash "$root/scripts/check-format.sh"
 
 bash "$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
