@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds one of the build flavours of CMakePresets.json, in its own folder:
+# Configures and builds one build flavour of CMakePresets.json, each in a folder of its own:
 #   build.sh <preset> [cmake options...]
-# (default: build/, asan, tsan, fuzz, release: build-rel/, run, deb; `cmake --list-presets`).
+# The presets: default (build/), asan, tsan, fuzz, release (build-rel/), run, deb
+# (build-<name>/ for the others); `cmake --list-presets` describes them.
 # On CI (CI=true) compiler warnings are errors; options given here come last and win.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
