@@ -27,9 +27,8 @@ if command -v systemctl >/dev/null && systemctl is-active --quiet vsftpd 2>/dev/
   systemctl disable --now vsftpd || true
 fi
 
-cmake -S "$root" -B "$root/build-rel" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DLUMATROVE_WITH_GUI=OFF >/dev/null
-cmake --build "$root/build-rel" --target ftp_bench >/dev/null
+(cd "$root" && cmake --preset release >/dev/null &&
+  cmake --build --preset release --target ftp_bench >/dev/null)
 bench="$root/build-rel/bench/ftp_bench"
 
 work=$(mktemp -d /tmp/lumatrove-bench-XXXXXX)

@@ -9,8 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 shift || true
 
-CC=clang CXX=clang++ bash "$root/scripts/build.sh" build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLUMATROVE_FUZZ=ON -DLUMATROVE_WITH_GUI=OFF -DBUILD_TESTING=OFF -DLUMATROVE_WERROR=OFF
+# The fuzz build is built with clang, which warns about other things than the gcc builds that
+# CI holds to no warnings; its warnings do not fail it.
+bash "$root/scripts/build.sh" fuzz -DLUMATROVE_WERROR=OFF
 
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then

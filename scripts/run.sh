@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 home=${1:-$HOME/.local/opt/lumatrove}
 
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" build-run -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+bash "$root/scripts/build.sh" run
 bash "$root/scripts/install-portable.sh" "$root/build-run/src/app/lumatrove" "$home"
 
 # The queue file and the default session log live in the working folder: keep them here too.

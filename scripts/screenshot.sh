@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh" "$root/scripts/debian-packages" "$root/scripts/screenshot-packages"
 program=${1:-}
 if [[ -z "$program" ]]; then
-  bash "$root/scripts/build.sh" build-run -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+  bash "$root/scripts/build.sh" run
   program="$root/build-run/src/app/lumatrove"
 fi
 

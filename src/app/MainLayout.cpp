@@ -28,11 +28,11 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <vector>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <functional>
+#include <vector>
 
 namespace lumatrove {
 
@@ -77,8 +77,7 @@ class TToolbarRows : public QObject {
 public:
     TToolbarRows(QMainWindow* window, QToolBar* first, QToolBar* second,
                  std::vector<QToolButton*> worded)
-        : QObject(window), Window(window), First(first), Second(second),
-          Worded(std::move(worded)) {
+        : QObject(window), Window(window), First(first), Second(second), Worded(std::move(worded)) {
         window->installEventFilter(this);
     }
     void Arrange() {
@@ -116,7 +115,7 @@ private:
         }
         const int iconsOnly = First->sizeHint().width() - (shown ? words : 0);
         const auto style = iconsOnly + words <= Window->width() ? Qt::ToolButtonTextBesideIcon
-                                                                 : Qt::ToolButtonIconOnly;
+                                                                : Qt::ToolButtonIconOnly;
         for (auto* button : Worded)
             button->setToolButtonStyle(style);
         First->layout()->invalidate();

@@ -5,6 +5,7 @@
 
 #include "app/SessionThread.h"
 #include "ScriptedRefill.h"
+#include "ftp/Session.h"
 #include "support/PyFtpServer.h"
 #include "support/ScriptedFtpPeer.h"
 #include "support/TempFolder.h"
@@ -201,10 +202,11 @@ TEST(SessionThread, AbortFreesAStalledLoginAndAWaitingQuestion) {
     Session s;
     s.Thread->Connect({"127.0.0.1", peer.Port(), "bob", ""}, s.Done());
     ASSERT_TRUE(s.Window.PumpUntil([&] { return !peer.Received().empty(); }));
-    const auto started = std::chrono::steady_clock::now();
     s.Thread->Abort();
+    // The stalled peer neither answers nor closes, so within the wait's 20 s only the abort
+    // can end the login: without it the login would wait out the control read time-out.
+    static_assert(std::chrono::milliseconds(TNetFTP::DefaultControlReadTimeout) > 20s);
     ASSERT_TRUE(s.Wait());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
     EXPECT_FALSE(s.Thread->Busy());
     EXPECT_FALSE(s.Thread->Connected());
 

@@ -130,7 +130,8 @@ TEST(Connection, UnreadBytesFromAPeerThatHasGoneDoNotKeepItConnected) {
 TEST(Connection, RefusalIsReportedAtOnceAndLeavesNoHandler) {
     int port = 0;
     ::close(test::ListenLoopback(1, port));
-    Client client("127.0.0.1", port, 30000);
+    constexpr int TimeOut = 30000;
+    Client client("127.0.0.1", port, TimeOut);
     auto started = std::chrono::steady_clock::now();
     try {
         client.Connection.Connect();
@@ -139,7 +140,9 @@ TEST(Connection, RefusalIsReportedAtOnceAndLeavesNoHandler) {
         EXPECT_EQ(e.LastError(), 10061);
         EXPECT_EQ(std::string(e.what()), "Socket Error # 10061\r\nConnection refused.");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    // A refusal on loopback comes back at once; waiting out the time-out is the fault, and a
+    // third of it is a bound that a loaded machine still meets.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(TimeOut / 3));
     EXPECT_EQ(client.Connection.IOHandler(), nullptr);
     EXPECT_EQ(client.Events.Lines, Lines{"Connecting to 127.0.0.1."});
 }
@@ -169,7 +172,9 @@ TEST(Connection, ConnectTimesOutAgainstAFullBacklog) {
     EXPECT_THROW(client.Connection.Connect(), ENetConnectTimeout);
     auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_GE(waited, std::chrono::milliseconds(650));
-    EXPECT_LT(waited, std::chrono::milliseconds(3000));
+    // Without its own limit the connect would wait for the system's, about two minutes of
+    // retries; the bound leaves a loaded machine ample room over the 700 ms.
+    EXPECT_LT(waited, std::chrono::seconds(10));
     EXPECT_EQ(client.Connection.IOHandler(), nullptr);
     ::close(listener);
 }

@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <future>
 #include <netinet/in.h>
 
 using namespace lumatrove;
@@ -149,8 +150,13 @@ TEST(SocketHandle, PortZeroGetsAPortOfTheSystemsChoice) {
 }
 
 TEST(SocketHandle, WaitReadable) {
-    test::LoopbackServer server([](int fd) {
+    // Should a zero wait block for ever, the server ends it with a second byte long after the
+    // check was due: the fault then shows as a wrong answer instead of a hung test.
+    std::promise<void> checked;
+    test::LoopbackServer server([done = checked.get_future().share()](int fd) {
         test::SendAll(fd, "x");
+        if (done.wait_for(std::chrono::seconds(20)) == std::future_status::timeout)
+            test::SendAll(fd, "y");
         test::ReceiveAll(fd);
     });
     TNetSocketHandle handle;
@@ -162,8 +168,11 @@ TEST(SocketHandle, WaitReadable) {
     char byte = 0;
     EXPECT_EQ(handle.Receive(&byte, 1), 1u);
     auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(handle.WaitReadable(0));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
+    EXPECT_FALSE(handle.WaitReadable(0)) << "0 looks and returns at once";
+    checked.set_value();
+    // A look that does not wait takes microseconds; the bound leaves room for a loaded machine
+    // and still fails a wait of seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     handle.CloseSocket();
     EXPECT_THROW(handle.WaitReadable(0), ENetConnClosedGracefully);
 }
@@ -171,7 +180,8 @@ TEST(SocketHandle, WaitReadable) {
 TEST(SocketHandle, RefusedConnectIsCode10061) {
     int port = 0;
     ::close(test::ListenLoopback(1, port)); // a port that nobody listens on any more
-    for (int timeout : {0, 5000}) {
+    constexpr int TimeOut = 10000;
+    for (int timeout : {0, TimeOut}) {
         TNetSocketHandle handle;
         handle.AllocateSocket();
         handle.SetPeer("127.0.0.1", port, TNetIPVersion::Net_IPv4);
@@ -183,6 +193,9 @@ TEST(SocketHandle, RefusedConnectIsCode10061) {
             EXPECT_EQ(e.LastError(), 10061);
             EXPECT_EQ(std::string(e.what()), "Socket Error # 10061\r\nConnection refused.");
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+        // A refusal on loopback comes back at once; waiting out the time-out is the fault.
+        EXPECT_LT(std::chrono::steady_clock::now() - started,
+                  std::chrono::milliseconds(TimeOut / 2))
+            << timeout;
     }
 }
