@@ -6,6 +6,7 @@ Prints the port on the first line of standard output, then serves until it is ki
 COMMAND_LOG, every command line received is appended to that file as it arrives.
 """
 import logging
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -31,7 +32,12 @@ def main():
     handler.authorizer = authorizer
     server = FTPServer(("127.0.0.1", 0), handler)
     print(server.address[1], flush=True)
-    server.serve_forever()
+    # A test that dies without stopping us (a sanitizer halting it) must not leave us holding
+    # its output open: serve only while the process that started us lives.
+    parent = os.getppid()
+    while os.getppid() == parent:
+        server.serve_forever(timeout=0.5, blocking=False, handle_exit=False)
+    server.close_all()
 
 
 if __name__ == "__main__":
