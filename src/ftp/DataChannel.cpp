@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "Session.h"
 #include "net/SimpleServer.h"
+#include "net/Stack.h"
 
 #include <sys/socket.h>
 #include <utility>
@@ -72,6 +73,29 @@ std::string TNetFTP::PortCommand(const std::string& address, int port) {
     return line + "," + std::to_string(port / 256) + "," + std::to_string(port % 256);
 }
 
+int TNetFTP::ParseExtendedPassiveReply(const std::string& line) {
+    // 229 Entering Extended Passive Mode (|||6446|): three delimiters, the port, a fourth.
+    const auto open = line.find('(');
+    const auto close = line.find(')', open == std::string::npos ? 0 : open);
+    const std::string_view inside = open == std::string::npos || close == std::string::npos
+                                        ? std::string_view()
+                                        : std::string_view(line).substr(open + 1, close - open - 1);
+    long long port = 0;
+    if (inside.size() < 5 || inside[0] != inside[1] || inside[0] != inside[2] ||
+        inside.back() != inside[0] ||
+        !ParseDecimal(inside.substr(3, inside.size() - 4), port, 1, 65535))
+        throw EConvertError("'" + std::string(inside) + "' is not a valid extended passive port");
+    return static_cast<int>(port);
+}
+
+std::string TNetFTP::ExtendedPortCommand(const std::string& address, int port) {
+    return "EPRT |2|" + TNetStack::ShortIPv6Text(address) + "|" + std::to_string(port) + "|";
+}
+
+bool TNetFTP::ControlOverIPv6() const {
+    return Socket && Socket->Binding() && Socket->Binding()->IPVersion() == TNetIPVersion::Net_IPv6;
+}
+
 int TNetFTP::DataConnectTimeout() const {
     return ConnectTimeout > 0 ? ConnectTimeout : DefaultDataConnectTimeout;
 }
@@ -79,11 +103,12 @@ int TNetFTP::DataConnectTimeout() const {
 int TNetFTP::PassivePort(const std::string& command) {
     if (HasFeature("PRET"))
         SendCommand("PRET " + command);
-    SendCommand("PASV", 227);
+    const bool extended = ControlOverIPv6(); // PASV can only name an IPv4 address
+    SendCommand(extended ? "EPSV" : "PASV", extended ? 229 : 227);
     // The data connection goes where the control connection goes: a server must not be able
     // to send us to another host of the user's network. The announced host is only parsed.
-    return ParsePassiveReply(LastReply.Text.empty() ? std::string() : LastReply.Text.front())
-        .second;
+    const std::string reply = LastReply.Text.empty() ? std::string() : LastReply.Text.front();
+    return extended ? ParseExtendedPassiveReply(reply) : ParsePassiveReply(reply).second;
 }
 
 void TNetFTP::ReadFinalReply() {
@@ -221,6 +246,7 @@ void TNetFTP::ConnectPassive(TNetTCPClient& client, TNetIOHandlerStack& io, int 
     client.SetIOHandler(&io);
     Equip(client, io, *this, *Handler, DataIdleTimeout);
     client.Host = Socket->Binding()->PeerIP;
+    client.IPVersion = Socket->Binding()->IPVersion();
     client.Port = port;
     client.ConnectTimeout = DataConnectTimeout();
     client.ReadTimeout = client.WriteTimeout = DataIdleTimeout;
@@ -235,14 +261,19 @@ void TNetFTP::AnnouncePort(TNetSimpleServer& listener) {
     Equip(listener, listener.Stack(), *this, *Handler,
           TransferTimeout > 0 ? TransferTimeout : DataIdleTimeout);
     listener.BoundIP = Socket->Binding()->IP;
+    listener.BoundVersion = Socket->Binding()->IPVersion();
     listener.BoundPort = DataPort;
     listener.BoundPortMin = DataPortMin;
     listener.BoundPortMax = DataPortMax;
     Data = &listener;
     listener.BeginListen();
     const auto& bound = listener.ListenBinding();
-    // 200 PORT command successful.
-    SendCommand(PortCommand(ExternalIP.empty() ? bound.IP : ExternalIP, bound.Port), 200);
+    // 200 PORT command successful. An IPv6 listener is announced by EPRT, with its own
+    // address: the external address, if any, is an IPv4 one.
+    if (listener.BoundVersion == TNetIPVersion::Net_IPv6)
+        SendCommand(ExtendedPortCommand(bound.IP, bound.Port), 200);
+    else
+        SendCommand(PortCommand(ExternalIP.empty() ? bound.IP : ExternalIP, bound.Port), 200);
 }
 
 void TNetFTP::AcceptActive(TNetSimpleServer& listener) {

@@ -219,8 +219,13 @@ public:
     void SendOverData(const std::string& command, TNetStream& source, bool fromStart);
     // "(h1,h2,h3,h4,p1,p2)" of a 227 reply: the host as written and the port.
     static std::pair<std::string, int> ParsePassiveReply(const std::string& text);
+    // The port of a 229 reply's "(|||port|)"; any other delimiter than "|" is taken the same
+    // way. Throws EConvertError for text that holds no such port.
+    static int ParseExtendedPassiveReply(const std::string& text);
     // "PORT h1,h2,h3,h4,p1,p2" for an address and port.
     static std::string PortCommand(const std::string& address, int port);
+    // "EPRT |2|address|port|" for an IPv6 address and port.
+    static std::string ExtendedPortCommand(const std::string& address, int port);
 
     // Path and file commands.
     std::string GetRemoteDir();
@@ -262,6 +267,9 @@ private:
     // Shuts the control connection just made when an Abort came while it was being made.
     void InterruptIfAborted();
     int DataConnectTimeout() const;
+    // True when the control connection runs over IPv6: its data connections then use EPSV
+    // and EPRT, which can name such an address.
+    bool ControlOverIPv6() const;
     template <class Body> void WithDataConnection(Body body);
     void OverData(const std::string& command, bool commandFirst, const std::function<void()>& begin,
                   std::initializer_list<int> accepted,

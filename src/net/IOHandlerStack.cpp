@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,10 +31,14 @@ void TNetIOHandlerSocket::Close() {
 }
 
 void TNetIOHandlerSocket::ConnectSocket() {
+    AllocateAndBind(IPVersion);
+}
+
+void TNetIOHandlerSocket::AllocateAndBind(TNetIPVersion version) {
     if (OnBeforeBind)
         OnBeforeBind(this);
     auto& binding = *BindingHandle;
-    binding.SetIPVersion(IPVersion);
+    binding.SetIPVersion(version);
     binding.AllocateSocket();
     if (!BoundIP.empty())
         binding.IP = BoundIP;
@@ -56,31 +61,44 @@ std::unique_ptr<TNetIOHandlerStack> MakeConnectionHandler() {
 }
 
 void TNetIOHandlerStack::ConnectSocket() {
-    TNetIOHandlerSocket::ConnectSocket();
-    auto& binding = *BindingHandle;
-
-    std::string address = Host;
-    const bool numeric =
-        IPVersion == TNetIPVersion::Net_IPv4 ? TNetStack::IsIP(Host) : TNetStack::IsIPv6(Host);
+    const std::string name = TNetStack::Unbracketed(Host);
+    const bool numeric = IPVersion == TNetIPVersion::Net_IPv4
+                             ? TNetStack::IsIP(Host) || TNetStack::IsIPv6(name)
+                             : TNetStack::IsIPv6(Host);
     if (!numeric)
         ReportStatus(TNetStatus::hsResolving, Host);
-    address = TNetStack::Instance().ResolveHost(Host, IPVersion);
-    binding.SetPeer(address, Port, IPVersion);
-    ReportStatus(TNetStatus::hsConnecting, binding.PeerIP);
-
-    if (ConnectTimeout <= 0) {
-        binding.Connect(0);
-        return;
-    }
-    bool connected = false;
-    try {
-        connected = binding.Connect(ConnectTimeout);
-    } catch (const ENetRangeError& e) {
-        throw ENetConnectException(e.message());
-    }
-    if (!connected) {
-        Close();
-        throw ENetConnectTimeout();
+    // Each address in turn, within one connect time-out for them all: a name with an IPv6
+    // address that this network cannot reach still connects over the next one.
+    const auto addresses = TNetStack::Instance().ResolveAll(Host, IPVersion);
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(ConnectTimeout);
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const bool last = i + 1 == addresses.size();
+        AllocateAndBind(addresses[i].Version);
+        auto& binding = *BindingHandle;
+        binding.SetPeer(addresses[i].IP, Port, addresses[i].Version);
+        ReportStatus(TNetStatus::hsConnecting, binding.PeerIP);
+        try {
+            if (ConnectTimeout <= 0) {
+                binding.Connect(0);
+                return;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            bool connected = false;
+            try {
+                connected = left.count() > 0 && binding.Connect(static_cast<int>(left.count()));
+            } catch (const ENetRangeError& e) {
+                throw ENetConnectException(e.message());
+            }
+            if (connected)
+                return;
+            Close();
+            throw ENetConnectTimeout();
+        } catch (const ENetSocketError&) {
+            if (last)
+                throw;
+        }
     }
 }
 

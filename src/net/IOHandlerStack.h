@@ -32,6 +32,8 @@ public:
 protected:
     // Allocates and binds the socket; the stack handler then resolves and connects.
     virtual void ConnectSocket();
+    // Allocates a socket of `version`'s family and binds it by the bind settings.
+    void AllocateAndBind(TNetIPVersion version);
     bool SocketAllocated() const { return BindingHandle && BindingHandle->HandleAllocated(); }
 
     std::unique_ptr<TNetSocketHandle> BindingHandle;

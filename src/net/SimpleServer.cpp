@@ -19,7 +19,7 @@ TNetSimpleServer::~TNetSimpleServer() {
 }
 
 void TNetSimpleServer::BeginListen() {
-    Listener->SetIPVersion(TNetIPVersion::Net_IPv4);
+    Listener->SetIPVersion(BoundVersion);
     Listener->AllocateSocket();
     Listener->IP = BoundIP;
     Listener->Port = BoundPort;

@@ -15,6 +15,7 @@ public:
     ~TNetSimpleServer() override;
 
     std::string BoundIP;
+    TNetIPVersion BoundVersion = TNetIPVersion::Net_IPv4; // the family of BoundIP
     int BoundPort = 0;
     int BoundPortMin = 0;
     int BoundPortMax = 0;

@@ -95,6 +95,49 @@ std::string TNetStack::ResolveHost(const std::string& host, TNetIPVersion versio
     return Resolve(host, AF_INET6);
 }
 
+std::string TNetStack::Unbracketed(const std::string& host) {
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        return host.substr(1, host.size() - 2);
+    return host;
+}
+
+std::vector<TNetStack::TAddress> TNetStack::ResolveAll(const std::string& host,
+                                                       TNetIPVersion version) const {
+    const std::string name = Unbracketed(host);
+    if (version == TNetIPVersion::Net_IPv6)
+        return {{ResolveHost(name, version), version}};
+    if (IsLocalhost(host) || IsIP(host))
+        return {{ResolveHost(host, version), version}};
+    if (IsIPv6(name))
+        return {{ResolveHost(name, TNetIPVersion::Net_IPv6), TNetIPVersion::Net_IPv6}};
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || !found) {
+        if (rc == EAI_SYSTEM)
+            RaiseErrno(errno);
+        RaiseSocketError(SocketErrorHostNotFound);
+    }
+    std::vector<TAddress> four, six;
+    for (const addrinfo* at = found; at; at = at->ai_next) {
+        if (at->ai_family != AF_INET && at->ai_family != AF_INET6)
+            continue;
+        const bool v4 = at->ai_family == AF_INET;
+        TAddress address{AddressText(at->ai_addr),
+                         v4 ? TNetIPVersion::Net_IPv4 : TNetIPVersion::Net_IPv6};
+        auto& list = v4 ? four : six;
+        if (std::find(list.begin(), list.end(), address) == list.end())
+            list.push_back(std::move(address));
+    }
+    ::freeaddrinfo(found);
+    four.insert(four.end(), six.begin(), six.end());
+    if (four.empty())
+        RaiseSocketError(SocketErrorHostNotFound);
+    return four;
+}
+
 std::string TNetStack::AddressText(const sockaddr* address) {
     if (address->sa_family == AF_INET) {
         const auto* in = reinterpret_cast<const sockaddr_in*>(address);
@@ -118,6 +161,15 @@ std::string TNetStack::AddressText(const sockaddr* address) {
         return text;
     }
     throw ENetIPVersionUnsupported();
+}
+
+std::string TNetStack::ShortIPv6Text(const std::string& address) {
+    in6_addr binary{};
+    char text[INET6_ADDRSTRLEN] = {};
+    if (::inet_pton(AF_INET6, address.c_str(), &binary) != 1 ||
+        !::inet_ntop(AF_INET6, &binary, text, sizeof text))
+        return address;
+    return text;
 }
 
 int TNetStack::AddressPort(const sockaddr* address) {

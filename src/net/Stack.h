@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sockaddr;
 
@@ -26,10 +27,27 @@ public:
     // Throws ENetSocketError 11001 ("Host not found.") for an unknown name.
     std::string ResolveHost(const std::string& host, TNetIPVersion version) const;
 
+    struct TAddress {
+        std::string IP;
+        TNetIPVersion Version;
+        bool operator==(const TAddress&) const = default;
+    };
+    // Every address to try for a connection to `host`, in the order to try them. With IPv6
+    // asked for, as ResolveHost gives it. Otherwise an IPv4 address or "LOCALHOST" gives that
+    // one IPv4 address, exactly as ResolveHost does; an IPv6 literal, also in brackets
+    // ("[::1]"), gives itself; a name gives its IPv4 addresses first, then its IPv6 ones, so
+    // that a server reached over IPv4 before is reached the same way. Throws as ResolveHost.
+    std::vector<TAddress> ResolveAll(const std::string& host, TNetIPVersion version) const;
+    // `host` without the brackets of an IPv6 literal ("[::1]" gives "::1").
+    static std::string Unbracketed(const std::string& host);
+
     // IPv4 as four decimal bytes; IPv6 as eight hexadecimal groups without leading zeros and
     // without shortening runs of zeros.
     static std::string AddressText(const sockaddr* address);
     static int AddressPort(const sockaddr* address);
+    // An IPv6 address in its shortest text ("0:0:0:0:0:0:0:1" gives "::1"), as servers that
+    // compare address texts expect; any other text is returned as it is.
+    static std::string ShortIPv6Text(const std::string& address);
 
     const std::string& HostName() const { return LocalHostName; }
 

@@ -106,6 +106,26 @@ TEST(MainForm, SpinArrowsHaveNoBounds) {
     EXPECT_EQ(w.Form->PortUp->autoRepeatInterval(), 100);
 }
 
+TEST(MainForm, AnIPv6ServerConnectsAndListsThroughTheBar) {
+    if (!test::PyFtpServer::IPv6LoopbackAvailable())
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    test::PyFtpServer server("::1");
+    test::WriteBytes(server.Root() / "six.txt", std::string(3000, '6'));
+    Window w;
+    w.Form->SetPassive(true);
+    w.Form->HostName->setText("[::1]");
+    w.Form->PortEdit->setText(QString::number(server.Port()));
+    w.Form->UserEdit->setText(test::PyFtpServer::User);
+    w.Form->PasswordEdit->setText(test::PyFtpServer::Password);
+    w.Form->ConnectAction->trigger();
+    ASSERT_TRUE(w.Settle());
+    ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
+    EXPECT_EQ(test::LogRows(*w.Form).front().Text, "Connecting to 0:0:0:0:0:0:0:1.");
+    EXPECT_EQ(Column(w.Form->FTPView, 0), Lines{"six.txt"});
+    const Lines wire = server.Commands();
+    EXPECT_NE(std::find(wire.begin(), wire.end(), "EPSV"), wire.end());
+}
+
 TEST(MainForm, ConnectBrowseSortAndDisconnectAgainstARealServer) {
     test::PyFtpServer server;
     test::WriteBytes(server.Root() / "b.txt", std::string(2048, 'b'));

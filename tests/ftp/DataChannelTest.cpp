@@ -182,6 +182,20 @@ TEST(DataChannel, PassiveReplies) {
     EXPECT_EQ(TNetFTP::PortCommand("10.0.0.7", 2000), "PORT 10,0,0,7,7,208");
 }
 
+TEST(DataChannel, ExtendedPassiveRepliesAndPorts) {
+    EXPECT_EQ(TNetFTP::ParseExtendedPassiveReply("Entering Extended Passive Mode (|||6446|)"),
+              6446);
+    EXPECT_EQ(TNetFTP::ParseExtendedPassiveReply("Entering Extended Passive Mode (!!!1!)."), 1);
+    for (const char* hostile :
+         {"Entering Extended Passive Mode", "(|||0|)", "(|||65536|)", "(||6446|)", "(|||6446!)",
+          "(|||x|)", "(||||)", "(|1|::1|21|)", ")(|||21|"}) {
+        SCOPED_TRACE(hostile);
+        EXPECT_THROW(TNetFTP::ParseExtendedPassiveReply(hostile), EConvertError);
+    }
+    EXPECT_EQ(TNetFTP::ExtendedPortCommand("0:0:0:0:0:0:0:1", 2000), "EPRT |2|::1|2000|");
+    EXPECT_EQ(TNetFTP::ExtendedPortCommand("fe80:0:0:0:0:0:a:bc", 21), "EPRT |2|fe80::a:bc|21|");
+}
+
 TEST(DataChannel, HostilePassiveFields) {
     const std::pair<const char*, int> accepted[] = {
         {"(1,2,3,4,0,1)", 1},

@@ -173,3 +173,41 @@ TEST_P(RealTransfer, NameListings) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, RealTransfer, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
+
+// Over IPv6 the data connections are asked for with EPSV and EPRT, which can name such an
+// address; the host may be written with or without brackets.
+TEST(RealServer, IPv6ListsAndTransfersWithExtendedDataCommands) {
+    if (!test::PyFtpServer::IPv6LoopbackAvailable())
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    struct Case {
+        bool Passive;
+        const char* Host;
+        const char* DataCommand;
+    };
+    for (const Case& c : {Case{true, "::1", "EPSV"}, Case{false, "[::1]", "EPRT |2|"}}) {
+        SCOPED_TRACE(c.Host);
+        test::PyFtpServer server("::1");
+        test::TempFolder local;
+        TNetFTP ftp;
+        ftp.Username = test::PyFtpServer::User;
+        ftp.Password = test::PyFtpServer::Password;
+        ftp.Passive = c.Passive;
+        ftp.OpenSession(c.Host, server.Port());
+        const std::string bytes = RandomBytes(300000, 11);
+        test::WriteBytes(local / "up.bin", bytes);
+        ftp.Upload(local / "up.bin");
+        std::vector<std::string> names;
+        ftp.ListDirectory(&names);
+        EXPECT_EQ(names, std::vector<std::string>{"up.bin"});
+        ftp.Download("up.bin", local / "down.bin", false, false);
+        EXPECT_EQ(test::ReadBytes(local / "down.bin"), bytes);
+        ftp.CloseSession();
+
+        int extended = 0;
+        for (const auto& line : server.Commands()) {
+            extended += line.rfind(c.DataCommand, 0) == 0;
+            EXPECT_NE(line.substr(0, 4), c.Passive ? "PASV" : "PORT") << line;
+        }
+        EXPECT_EQ(extended, 3) << "one for each data connection";
+    }
+}

@@ -56,6 +56,16 @@ TEST(Stack, Resolution) {
         << "not numeric by our test, so the system's resolver reads it";
     EXPECT_EQ(stack.ResolveHost("::1", TNetIPVersion::Net_IPv6), "0:0:0:0:0:0:0:1");
     EXPECT_EQ(stack.ResolveHost("fe80::a:0BC", TNetIPVersion::Net_IPv6), "fe80:0:0:0:0:0:a:bc");
+
+    // The addresses a connection tries: literals and localhost as one address of their
+    // family, with or without the brackets of an IPv6 literal.
+    using A = TNetStack::TAddress;
+    const auto v4 = TNetIPVersion::Net_IPv4, v6 = TNetIPVersion::Net_IPv6;
+    EXPECT_EQ(stack.ResolveAll("10.1.2.3", v4), (std::vector<A>{{"10.1.2.3", v4}}));
+    EXPECT_EQ(stack.ResolveAll("localhost", v4), (std::vector<A>{{"127.0.0.1", v4}}));
+    for (const char* literal : {"::1", "[::1]"})
+        EXPECT_EQ(stack.ResolveAll(literal, v4), (std::vector<A>{{"0:0:0:0:0:0:0:1", v6}}));
+    EXPECT_THROW(stack.ResolveAll("no-such-host.invalid", v4), ENetSocketError);
     try {
         stack.ResolveHost("no-such-host.invalid", TNetIPVersion::Net_IPv4);
         FAIL() << "expected a failure";

@@ -4,19 +4,22 @@
 
 #include <csignal>
 #include <fstream>
+#include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace lumatrove::test {
 
-PyFtpServer::PyFtpServer() {
+PyFtpServer::PyFtpServer(const std::string& address) {
     // Debian's interpreter, which has the pyftpdlib package, whatever python3 is first on PATH.
-    const int out = SpawnWithOutput(
-        {"/usr/bin/python3", LUMATROVE_TEST_SUPPORT_DIR "/ftp_server.py",
-         RootFolder.path().string(), User, Password, (LogFolder / "commands.log").string()},
-        false, Child);
+    const int out =
+        SpawnWithOutput({"/usr/bin/python3", LUMATROVE_TEST_SUPPORT_DIR "/ftp_server.py",
+                         RootFolder.path().string(), User, Password,
+                         (LogFolder / "commands.log").string(), address},
+                        false, Child);
     std::string line;
     pollfd entry{out, POLLIN, 0};
     char c = 0;
@@ -37,6 +40,18 @@ std::vector<std::string> PyFtpServer::Commands() const {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+bool PyFtpServer::IPv6LoopbackAvailable() {
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
 }
 
 PyFtpServer::~PyFtpServer() {

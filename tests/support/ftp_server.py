@@ -1,6 +1,6 @@
-"""A real FTP server for tests: pyftpdlib on 127.0.0.1 and a free port.
+"""A real FTP server for tests: pyftpdlib on 127.0.0.1 (or ADDRESS) and a free port.
 
-    ftp_server.py ROOT USER PASSWORD [COMMAND_LOG]
+    ftp_server.py ROOT USER PASSWORD [COMMAND_LOG [ADDRESS]]
 
 Prints the port on the first line of standard output, then serves until it is killed. With
 COMMAND_LOG, every command line received is appended to that file as it arrives.
@@ -17,6 +17,7 @@ from pyftpdlib.servers import FTPServer
 def main():
     root, user, password = sys.argv[1:4]
     command_log = sys.argv[4] if len(sys.argv) > 4 else None
+    address = sys.argv[5] if len(sys.argv) > 5 else "127.0.0.1"
     logging.basicConfig(level=logging.WARNING)
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
@@ -30,7 +31,7 @@ def main():
 
     handler = RecordingHandler
     handler.authorizer = authorizer
-    server = FTPServer(("127.0.0.1", 0), handler)
+    server = FTPServer((address, 0), handler)
     print(server.address[1], flush=True)
     # A test that dies without stopping us (a sanitizer halting it) must not leave us holding
     # its output open: serve only while the process that started us lives.
