@@ -1,6 +1,7 @@
 // Building the main window's toolbars, work area, bottom panel and status bar.
 
 #include "ContextMenuAccess.h"
+#include "LocalRefresh.h"
 #include "LogList.h"
 #include "MainFrm.h"
 #include "QueueListView.h"
@@ -28,11 +29,11 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <vector>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <functional>
+#include <vector>
 
 namespace lumatrove {
 
@@ -77,8 +78,7 @@ class TToolbarRows : public QObject {
 public:
     TToolbarRows(QMainWindow* window, QToolBar* first, QToolBar* second,
                  std::vector<QToolButton*> worded)
-        : QObject(window), Window(window), First(first), Second(second),
-          Worded(std::move(worded)) {
+        : QObject(window), Window(window), First(first), Second(second), Worded(std::move(worded)) {
         window->installEventFilter(this);
     }
     void Arrange() {
@@ -116,7 +116,7 @@ private:
         }
         const int iconsOnly = First->sizeHint().width() - (shown ? words : 0);
         const auto style = iconsOnly + words <= Window->width() ? Qt::ToolButtonTextBesideIcon
-                                                                 : Qt::ToolButtonIconOnly;
+                                                                : Qt::ToolButtonIconOnly;
         for (auto* button : Worded)
             button->setToolButtonStyle(style);
         First->layout()->invalidate();
@@ -314,6 +314,8 @@ void TMainForm::BuildWorkArea() {
     LocalModel->setIconProvider(localIcons);
     LocalModel->setFilter(QDir::AllEntries | QDir::NoDot | QDir::Hidden | QDir::System);
     LocalModel->setReadOnly(false); // names can be edited in place
+    LocalRefresh = new TLocalRefresh(LocalModel, this);
+    LocalRefresh->setObjectName("LocalRefresh");
     auto* localList = new TDropView(local);
     LocalList = localList;
     ExposeContextMenu(LocalList);
