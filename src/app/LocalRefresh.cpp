@@ -1,5 +1,6 @@
 #include "LocalRefresh.h"
 
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -64,7 +65,8 @@ void TLocalRefresh::WaitThenRead() {
 
 void TLocalRefresh::Read() {
     const QString folder = Model->rootPath();
-    if (folder.isEmpty() || folder == ".")
+    // A folder that has gone would not be taken back as the root: the list keeps it as it is.
+    if (folder.isEmpty() || folder == "." || !QFileInfo(folder).isDir())
         return;
     Dirty = false;
     Reading = true;

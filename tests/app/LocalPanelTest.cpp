@@ -8,6 +8,7 @@
 #include <QTreeView>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace lumatrove;
@@ -95,4 +96,29 @@ TEST(LocalPanel, FilesShowWhileTheRunGoesOnAndTheSelectionStays) {
     EXPECT_EQ(selectedDuringRun, Lines{"b.txt"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return selected() == Lines{"b.txt"}; }, 30000))
         << testing::PrintToString(selected());
+}
+
+TEST(LocalPanel, AFolderOpenedDuringARunShowsWhatTheRunWritesIntoIt) {
+    ServerWindow s;
+    const auto sub = s.W.Work / "sub";
+    std::filesystem::create_directory(sub);
+    // b.txt and c.txt are there already: the run asks before each of them. Nothing is written
+    // into the folder shown when the run started.
+    for (const char* name : {"b.txt", "a.txt", "c.txt"}) {
+        test::WriteBytes(s.Server.Root() / name, name);
+        s.Form().AppendQueueRow(MakeQueueEntry("GET", name, "1 KB", "/", sub.string() + "/", "h"));
+    }
+    test::WriteBytes(sub / "b.txt", "old");
+    test::WriteBytes(sub / "c.txt", "old");
+    bool shownDuringRun = false;
+    s.W.Prompts->OnMessage = [&] {
+        s.Form().SetLocalRoot(sub.string()); // the user opens the folder while asked about b.txt
+        s.W.Prompts->OnMessage = [&] {
+            shownDuringRun = QTest::qWaitFor([&] { return Shows(s.Form(), "a.txt"); }, 30000);
+        };
+    };
+    s.W.Prompts->Answers = {TMsgAnswer::Yes, TMsgAnswer::No};
+    RunQueue(s.Form());
+    ASSERT_EQ(s.W.Prompts->Shown.size(), 2u);
+    EXPECT_TRUE(shownDuringRun) << "a file downloaded showed only after the run";
 }
