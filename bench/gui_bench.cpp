@@ -15,8 +15,8 @@
 // is in front instead of the queue; with "read", every cell of the queue is read through its
 // accessibility interface before the run and at every report, as a screen reader going over the
 // list does; with "local", the local panel shows the folder the files go to, as when the user
-// queued them from there): a cost per file that grows with the log, the queue or the folder
-// shows as a falling rate. The platform is offscreen unless QT_QPA_PLATFORM is set, so the run
+// queued them from there, and each report and the end say how many rows the local list shows):
+// a cost per file that grows with the log, the queue or the folder shows as a falling rate. The platform is offscreen unless QT_QPA_PLATFORM is set, so the run
 // can be watched on a desktop with an accessibility bridge listening.
 
 #include "app/MainFrm.h"
@@ -28,15 +28,18 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 
 using namespace lumatrove;
 using Clock = std::chrono::steady_clock;
@@ -74,6 +77,24 @@ void ReadEveryCell(QWidget* list) {
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+int LocalRows(const TMainForm& form) {
+    return form.LocalModel->rowCount(form.LocalList->rootIndex());
+}
+
+// After the run: how long until the local list shows every entry of its folder (and "..").
+void ShowFolderInList(const TMainForm& form, const std::filesystem::path& folder) {
+    const auto ended = Clock::now();
+    const auto expected = std::distance(std::filesystem::directory_iterator(folder),
+                                        std::filesystem::directory_iterator()) +
+                          1;
+    QTimer wake; // processEvents waits for an event: a bound needs one
+    wake.start(20);
+    while (LocalRows(form) < expected && Seconds(ended) < 30)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("the local list shows %d of %ld entries %.2f s after the run\n", LocalRows(form),
+                static_cast<long>(expected), Seconds(ended));
 }
 } // namespace
 
@@ -143,6 +164,8 @@ int main(int argc, char** argv) {
                         Seconds(started), lastLeft - left, Seconds(last),
                         1000 * Seconds(last) / double(std::max<std::size_t>(lastLeft - left, 1)),
                         form.lbStatus->count());
+            if (how == "local")
+                std::printf("       %d rows in the local list\n", LocalRows(form));
             std::fflush(stdout);
             if (how == "read")
                 ReadEveryCell(form.Queue);
@@ -154,6 +177,8 @@ int main(int argc, char** argv) {
         WaitIdle(form);
         std::printf("queue run of %d downloads: %.2f s, %d log lines\n", entries, Seconds(started),
                     form.lbStatus->count());
+        if (how == "local")
+            ShowFolderInList(form, program.path());
         return 0;
     }
 

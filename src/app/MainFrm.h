@@ -36,6 +36,7 @@ class QWidget;
 
 namespace lumatrove {
 
+class TLocalRefresh;
 class TPreferencesForm;
 
 // Where the program's files are: the help document in the program's folder; the settings file,
@@ -243,6 +244,7 @@ public:
     QComboBox* LocalFolderCombo;
     QTreeView* LocalList;
     QFileSystemModel* LocalModel;
+    TLocalRefresh* LocalRefresh; // how the local list follows its folder during a queue run
     QWidget* BottomPanel;
     QSplitter* WorkSplitter;
     QSplitter* MainSplitter;

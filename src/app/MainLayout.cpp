@@ -1,6 +1,7 @@
 // Building the main window's toolbars, work area, bottom panel and status bar.
 
 #include "ContextMenuAccess.h"
+#include "LocalRefresh.h"
 #include "LogList.h"
 #include "MainFrm.h"
 #include "QueueListView.h"
@@ -313,6 +314,8 @@ void TMainForm::BuildWorkArea() {
     LocalModel->setIconProvider(localIcons);
     LocalModel->setFilter(QDir::AllEntries | QDir::NoDot | QDir::Hidden | QDir::System);
     LocalModel->setReadOnly(false); // names can be edited in place
+    LocalRefresh = new TLocalRefresh(LocalModel, this);
+    LocalRefresh->setObjectName("LocalRefresh");
     auto* localList = new TDropView(local);
     LocalList = localList;
     ExposeContextMenu(LocalList);

@@ -2,6 +2,7 @@
 
 #include "AppRules.h"
 #include "ItemRoles.h"
+#include "LocalRefresh.h"
 #include "MainFrm.h"
 #include "prefs/Prompts.h"
 #include "queue/SizeText.h"
@@ -172,6 +173,8 @@ void TMainForm::TransferButtonClick() {
     if (RunActive() || Queue->topLevelItemCount() == 0)
         return; // one run at a time; an empty queue changes nothing
     EnableTransferControls(false);
+    // The run may write file after file into the folder the local list shows.
+    LocalRefresh->Hold();
     Session->RunQueue(ProgramPaths.SettingsFile(), ProgramPaths.ExtensionList(),
                       [this](std::exception_ptr) { RunEnded(); });
 }
@@ -179,6 +182,7 @@ void TMainForm::TransferButtonClick() {
 void TMainForm::RunEnded() {
     // The run's own refresh has already been asked for on the session's side.
     EnableTransferControls(IsSessionConnected());
+    LocalRefresh->Release();
 }
 
 } // namespace lumatrove

@@ -1,5 +1,4 @@
-#include "ScriptedConnect.h"
-#include "Window.h"
+#include "ServerWindow.h"
 #include "queue/QueueFile.h"
 #include "support/PyFtpServer.h"
 #include "support/ScriptedFtpPeer.h"
@@ -15,33 +14,13 @@
 #include <gtest/gtest.h>
 
 using namespace lumatrove;
+using lumatrove::test::RunQueue;
+using lumatrove::test::ServerWindow;
+using lumatrove::test::WaitForRun;
 using lumatrove::test::Window;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-struct ServerWindow {
-    test::PyFtpServer Server;
-    Window W;
-    explicit ServerWindow(const std::string& settings = {}) : W(settings) {
-        test::ConnectTo(W, Server);
-        EXPECT_TRUE(W.Prompts->Errors().empty()) << W.Prompts->Errors().front();
-        W.Form->SetLocalRoot(W.Work.path().string());
-    }
-    TMainForm& Form() { return *W.Form; }
-    std::string Local() const { return W.Work.path().string() + "/"; }
-};
-
-void WaitForRun(TMainForm& form) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.SessionBusy(); }, 30000))
-        << "the run did not end";
-    QApplication::processEvents();
-}
-
-void RunQueue(TMainForm& form) {
-    form.findChild<QAction*>("TransferButton")->trigger();
-    WaitForRun(form);
-}
 
 Lines Names(const TMainForm& form) {
     Lines names;
@@ -269,21 +248,11 @@ namespace {
 void SelectLocal(ServerWindow& s, const Lines& names) {
     auto* model = s.Form().LocalModel;
     auto* view = s.Form().LocalList;
-    const QModelIndex root = view->rootIndex();
     // The model fills and sorts itself later: wait until it lists the names in their order.
     Lines sorted = names;
     std::sort(sorted.begin(), sorted.end());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            Lines shown;
-            for (int r = 0; r < model->rowCount(root); ++r) {
-                const std::string n = model->index(r, 0, root).data().toString().toStdString();
-                if (std::find(names.begin(), names.end(), n) != names.end())
-                    shown.push_back(n);
-            }
-            return shown == sorted;
-        },
-        10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return test::LocalNames(s.Form(), names) == sorted; }, 10000));
     view->clearSelection();
     for (const auto& name : names) {
         QModelIndex index = model->index((s.W.Work / name).string().c_str());
