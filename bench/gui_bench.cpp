@@ -16,8 +16,9 @@
 // accessibility interface before the run and at every report, as a screen reader going over the
 // list does; with "local", the local panel shows the folder the files go to, as when the user
 // queued them from there, and each report and the end say how many rows the local list shows):
-// a cost per file that grows with the log, the queue or the folder shows as a falling rate. The platform is offscreen unless QT_QPA_PLATFORM is set, so the run
-// can be watched on a desktop with an accessibility bridge listening.
+// a cost per file that grows with the log, the queue or the folder shows as a falling rate. The
+// platform is offscreen unless QT_QPA_PLATFORM is set, so the run can be watched on a desktop with
+// an accessibility bridge listening.
 
 #include "app/MainFrm.h"
 #include "prefs/Prompts.h"
