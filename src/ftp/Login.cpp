@@ -48,7 +48,11 @@ const LoginRow LoginTable[] = {
 } // namespace
 
 std::string TNetFTP::LoginHost() const {
-    return Port == 21 ? Host : Host + ":" + std::to_string(Port);
+    if (Port == 21)
+        return Host;
+    // An IPv6 address holds colons of its own: in brackets, the port's colon stays clear.
+    const bool bare6 = Host.find(':') != std::string::npos && Host.front() != '[';
+    return (bare6 ? "[" + Host + "]" : Host) + ":" + std::to_string(Port);
 }
 
 std::string TNetFTP::PasswordForReply() const {

@@ -175,7 +175,8 @@ public:
     // Connect and login.
     void OpenSession(const std::string& host, int port);
     void LoginSession();
-    // The server as the firewall commands name it: the host, and ":port" unless it is 21.
+    // The server as the firewall commands name it: the host, and ":port" unless it is 21;
+    // an IPv6 address before a port is written in brackets.
     std::string LoginHost() const;
     // What follows "PASS ": the one-time-password answer when the last reply holds a
     // challenge, otherwise the password.

@@ -410,3 +410,24 @@ TEST(Login, ConnectFailureLeavesNothingToClose) {
     EXPECT_EQ(s.Ftp.Port, port);
     EXPECT_EQ(s.Disconnects, 0);
 }
+
+TEST(Login, TheLoginHostOfTheFirewallCommands) {
+    const struct {
+        const char* Host;
+        int Port;
+        const char* Text;
+    } cases[] = {
+        {"ftp.example.org", 21, "ftp.example.org"},
+        {"ftp.example.org", 2121, "ftp.example.org:2121"},
+        {"10.0.0.1", 2121, "10.0.0.1:2121"},
+        {"::1", 21, "::1"},
+        {"::1", 2121, "[::1]:2121"},
+        {"[::1]", 2121, "[::1]:2121"},
+    };
+    for (const auto& c : cases) {
+        TNetFTP ftp;
+        ftp.Host = c.Host;
+        ftp.Port = c.Port;
+        EXPECT_EQ(ftp.LoginHost(), c.Text) << c.Host << " " << c.Port;
+    }
+}
