@@ -39,8 +39,9 @@ public:
             piece = piece.substr(0, zero);
             Ended = true;
         }
+        const size_t searched = Partial.size();
         Partial.append(piece);
-        Take(CompleteLines());
+        Take(CompleteLines(searched));
     }
 
     // The names, the last one included even without its line end.
@@ -51,15 +52,18 @@ public:
 
 private:
     // How much of the held text ends in a whole line. A CR at the very end is left for the
-    // next piece, which may begin with the LF of the same line end.
-    size_t CompleteLines() const {
+    // next piece, which may begin with the LF of the same line end. Only what came after the
+    // first `searched` bytes is looked at (and a CR left at their end): the held text holds
+    // no other line end, and a line that never ends must not be searched again and again.
+    size_t CompleteLines(size_t searched) const {
         size_t end = Partial.size();
         if (end > 0 && Partial[end - 1] == '\r')
             --end;
-        if (end == 0)
-            return 0;
-        const size_t last = Partial.find_last_of("\r\n", end - 1);
-        return last == std::string::npos ? 0 : last + 1;
+        const size_t from = searched > 0 ? searched - 1 : 0;
+        for (size_t i = end; i > from; --i)
+            if (Partial[i - 1] == '\r' || Partial[i - 1] == '\n')
+                return i;
+        return 0;
     }
 
     void Take(size_t length) {

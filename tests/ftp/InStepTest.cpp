@@ -249,6 +249,10 @@ TEST(InStep, AnEndlessListingIsStoppedAndTheSessionStaysInStep) {
          "The server's name listing holds more than 1000000 names; the listing was stopped."},
         {"zero bytes without end", 0, "a\r\n" + zeros, 300,
          "The server's name listing is longer than 256 MB; the listing was stopped."},
+        // One name that never ends: what is held waits for its line end without being
+        // searched again and again.
+        {"one line without end", 0, std::string(1 << 20, 'a'), 300,
+         "The server's name listing is longer than 256 MB; the listing was stopped."},
     };
     for (const auto& c : cases) {
         ScriptedSession s;
