@@ -121,7 +121,7 @@ void TMainForm::ChangeRemoteFolder(const std::string& folder) {
 void TMainForm::DisconnectClick() {
     // What waits on the server (a connect, a login, a refill, a command) is cut short, and a
     // connection it leaves is closed; the queue run finishes its entry as before.
-    if (Session->Busy() && !RunActive()) {
+    if (CancellableOperation()) {
         // Queued before the abort, so that it follows what the session reported before the
         // cancel and precedes what the cancel brings about.
         QMetaObject::invokeMethod(

@@ -285,8 +285,7 @@ void TMainForm::SetControls() {
     ConnectAction->setEnabled(on.Connect);
     PortUp->setEnabled(on.Spin);
     PortDown->setEnabled(on.Spin);
-    // Disconnect also cuts short a connect, a login or a command that waits on the server.
-    DisconnectAction->setEnabled(on.Disconnect || (Session->Busy() && !RunActive()));
+    DisconnectAction->setEnabled(on.Disconnect || CancellableOperation());
     for (auto* field : {HostName, PortEdit, UserEdit, PasswordEdit})
         field->setEnabled(on.Fields);
     for (auto* button : {UploadAction, DownloadAction, TransferAction, RefreshAction})

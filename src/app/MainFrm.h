@@ -91,6 +91,8 @@ public:
     bool IsSessionConnected() const { return Session->Connected(); }
     // An operation of the session is asked for or running.
     bool SessionBusy() const { return Session->Busy() || NoopPending; }
+    // An operation other than the queue run waits on the session: Disconnect cuts it short.
+    bool CancellableOperation() const { return Session->Busy() && !RunActive(); }
 
     void SetControls();
     // Adds a coloured line to the log (and the log file); safe from any thread.

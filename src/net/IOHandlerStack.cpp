@@ -74,11 +74,13 @@ void TNetIOHandlerStack::ConnectSocket() {
     const auto until = Clock::now() + std::chrono::milliseconds(ConnectTimeout);
     for (size_t i = 0; i < addresses.size(); ++i) {
         const bool last = i + 1 == addresses.size();
-        AllocateAndBind(addresses[i].Version);
-        auto& binding = *BindingHandle;
-        binding.SetPeer(addresses[i].IP, Port, addresses[i].Version);
-        ReportStatus(TNetStatus::hsConnecting, binding.PeerIP);
         try {
+            // A bind that only one family can take (a bound IPv4 address) fails for the other
+            // family's address alone.
+            AllocateAndBind(addresses[i].Version);
+            auto& binding = *BindingHandle;
+            binding.SetPeer(addresses[i].IP, Port, addresses[i].Version);
+            ReportStatus(TNetStatus::hsConnecting, binding.PeerIP);
             if (ConnectTimeout <= 0) {
                 binding.Connect(0);
                 return;
