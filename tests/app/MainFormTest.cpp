@@ -113,11 +113,7 @@ TEST(MainForm, AnIPv6ServerConnectsAndListsThroughTheBar) {
     test::WriteBytes(server.Root() / "six.txt", std::string(3000, '6'));
     Window w;
     w.Form->SetPassive(true);
-    w.Form->HostName->setText("[::1]");
-    w.Form->PortEdit->setText(QString::number(server.Port()));
-    w.Form->UserEdit->setText(test::PyFtpServer::User);
-    w.Form->PasswordEdit->setText(test::PyFtpServer::Password);
-    w.Form->ConnectAction->trigger();
+    test::ConnectTo(w, server, "[::1]");
     ASSERT_TRUE(w.Settle());
     ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
     EXPECT_EQ(test::LogRows(*w.Form).front().Text, "Connecting to 0:0:0:0:0:0:0:1.");

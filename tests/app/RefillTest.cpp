@@ -1,6 +1,7 @@
 // The remote list's refill with the pipelining preference off and on: the same commands in the
 // same order on the wire to a real server, and the same rows.
 
+#include "ScriptedConnect.h"
 #include "Window.h"
 #include "prefs/SettingsKeys.h"
 #include "support/DelayRelay.h"
@@ -25,11 +26,7 @@ TEST(Refill, PipelinedOrNotTheSameWireAndTheSameRows) {
     test::DelayRelay relay("127.0.0.1", server.Port());
 
     test::Window w("[Preferences]\r\nPipeline Queries=0\r\n[Proxies]\r\nPassive Connection=1\r\n");
-    w.Form->HostName->setText("127.0.0.1");
-    w.Form->PortEdit->setText(QString::number(relay.Port()));
-    w.Form->UserEdit->setText(test::PyFtpServer::User);
-    w.Form->PasswordEdit->setText(test::PyFtpServer::Password);
-    w.Form->ConnectAction->trigger();
+    test::ConnectTo(w, server, "127.0.0.1", relay.Port());
     ASSERT_TRUE(w.Settle());
     ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
 
