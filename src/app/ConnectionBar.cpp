@@ -34,6 +34,10 @@ QColor StatusColour(TNetStatus status) {
         return logcolor::Green;
     case TNetStatus::ftpAborted:
         return logcolor::Red;
+    case TNetStatus::tlsEstablished:
+        return logcolor::Green;
+    case TNetStatus::tlsUnavailable:
+        return logcolor::Maroon;
     case TNetStatus::hsResolving:
     case TNetStatus::hsConnecting:
     case TNetStatus::hsStatusText:

@@ -280,6 +280,16 @@ void TNetFTP::AcceptActive(TNetSimpleServer& listener) {
     listener.Listen(DataConnectTimeout(), Socket->Binding()->PeerIP);
 }
 
+// The bytes of a data connection that is made: encrypted first when the data is protected
+// (the handshake only once the server has answered the command, since servers that refuse it
+// never start one), and with the end of what we sent marked.
+void TNetFTP::Carry(TNetIOHandlerStack& io, const std::function<void(TNetIOHandlerStack&)>& move) {
+    if (ProtectData)
+        SecureData(io);
+    move(io);
+    io.FinishSending();
+}
+
 // The one sequence of every data connection, passive or active, receiving or sending: the
 // connection is made (PASV and a connect, or PORT and later an accept), `begin` writes the
 // transfer command (after REST, when restarting), the preliminary reply is read against
@@ -303,7 +313,7 @@ void TNetFTP::OverData(const std::string& command, bool commandFirst,
             if (!commandFirst)
                 begin();
             ReceivePreliminaryReply(accepted);
-            move(*io);
+            Carry(*io, move);
         } else {
             TNetSimpleServer listener;
             TListenerRegistration watched(*this, listener);
@@ -312,7 +322,7 @@ void TNetFTP::OverData(const std::string& command, bool commandFirst,
             ReceivePreliminaryReply(accepted);
             AcceptActive(listener);
             TDataSocketRegistration registered(*this, listener.Stack());
-            move(listener.Stack());
+            Carry(listener.Stack(), move);
         }
     });
 }

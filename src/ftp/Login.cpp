@@ -108,13 +108,43 @@ void TNetFTP::LoginSession() {
     LoginReply.CopyReply(LastReply);
     if (OnBannerAfterLogin)
         OnBannerAfterLogin(this, LoginReply.FormattedText());
+    if (Encrypted())
+        ProtectDataConnections();
     SendFeatureCommands();
     SendCommand(TransferType() == TNetFtpTransferType::ftASCII ? "TYPE A" : "TYPE I", 200);
+}
+
+void TNetFTP::StartExplicitTLS() {
+    // 234 AUTH TLS successful.
+    const int code = SendCommand("AUTH TLS");
+    if (code == 234) {
+        SecureControl();
+        return;
+    }
+    if (UseTLS == TNetUseTLS::utUseRequireTLS)
+        throw ENetTLSError("The server refused encryption (" + LastReply.FormattedText() +
+                           "); the connection was closed without logging in.");
+    ReportStatus(TNetStatus::tlsUnavailable,
+                 "The server does not offer encryption; the connection is not encrypted.");
+}
+
+void TNetFTP::ProtectDataConnections() {
+    // 200 PBSZ=0, then 200 Protection level set to P.
+    if (SendCommand("PBSZ 0") == 200 && SendCommand("PROT P") == 200) {
+        ProtectData = true;
+        return;
+    }
+    if (UseTLS != TNetUseTLS::utUseExplicitTLS)
+        throw ENetTLSError("The server refused to encrypt data connections (" +
+                           LastReply.FormattedText() + "); the connection was closed.");
+    ReportStatus(TNetStatus::tlsUnavailable,
+                 "The server does not encrypt data connections; they are not encrypted.");
 }
 
 void TNetFTP::OpenSession(const std::string& host, int port) {
     Host = host;
     Port = port;
+    ResetTLS();
     try {
         ServerTimeZone.GMTOffsetAvailable = false;
         if (UseExtensionDataPort)
@@ -138,12 +168,16 @@ void TNetFTP::OpenSession(const std::string& host, int port) {
         Port = serverPort;
         // A cancel that came during the resolve or the connect ends the login here.
         InterruptIfAborted();
+        if (UseTLS == TNetUseTLS::utUseImplicitTLS)
+            SecureControl();
 
         // 220 Service ready for new user.
         ReceiveReply({220});
         GreetingReply.CopyReply(LastReply);
         if (OnBannerBeforeLogin)
             OnBannerBeforeLogin(this, GreetingReply.FormattedText());
+        if (UseTLS == TNetUseTLS::utUseRequireTLS || UseTLS == TNetUseTLS::utUseExplicitTLS)
+            StartExplicitTLS();
         if (!AutoLogin)
             return;
         LoginSession();

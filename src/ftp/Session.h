@@ -6,11 +6,13 @@
 #include "DateTime.h"
 #include "RemoteFacts.h"
 #include "Reply.h"
+#include "net/Certificate.h"
 #include "net/Streams.h"
 #include "net/TCPConnection.h"
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -59,6 +61,9 @@ private:
 };
 
 enum class TNetFtpTransferType { ftASCII, ftBinary };
+// How a session encrypts: not at all (plain FTP), TLS from the first byte (implicit, port 990),
+// AUTH TLS after the greeting and failing without it (require), or AUTH TLS when the server
+// offers it and plain otherwise (explicit, "if available").
 enum class TNetUseTLS { utNoTLSSupport, utUseImplicitTLS, utUseRequireTLS, utUseExplicitTLS };
 
 struct TNetFTPTZInfo {
@@ -66,10 +71,41 @@ struct TNetFTPTZInfo {
     bool GMTOffsetAvailable = false;
 };
 
-// The TLS layer's place in the class tree; this system never turns TLS on.
+class TNetTLSContext;
+
+// The TLS side of a client connection: the choice, the certificate check and what the
+// handshake agreed on.
 class TNetExplicitTLSClient : public TNetTCPClientCustom {
 public:
+    TNetExplicitTLSClient();
+    ~TNetExplicitTLSClient() override;
     TNetUseTLS UseTLS = TNetUseTLS::utNoTLSSupport;
+    // Called (on the session's thread) when the system's trust store and the host name do not
+    // vouch for the server's certificate, before anything more is sent: true goes on with this
+    // certificate for this connection, false closes the connection. Without a handler such a
+    // certificate is refused.
+    std::function<bool(const TNetCertificate&)> OnCertificate;
+
+    // True while the control connection is encrypted.
+    bool Encrypted() const;
+    // True when the data connections are encrypted too (PROT P was accepted).
+    bool DataEncrypted() const { return ProtectData; }
+    // "TLSv1.3, TLS_AES_256_GCM_SHA384" of the control connection; empty when plain.
+    std::string TLSDescription() const;
+    // The certificate the control connection's server showed; empty fields when plain.
+    const TNetCertificate& PeerCertificate() const { return Peer; }
+
+protected:
+    // Turns the control connection into TLS (the handshake, then the certificate check).
+    void SecureControl();
+    // Turns a data connection into TLS, resuming the control connection's session.
+    void SecureData(TNetIOHandlerStack& io);
+    // A new context for a new connection: sessions of an earlier server are not offered.
+    void ResetTLS();
+
+    std::unique_ptr<TNetTLSContext> TLS;
+    TNetCertificate Peer;
+    bool ProtectData = false;
 };
 
 class TNetFTP : public TNetExplicitTLSClient {
@@ -252,6 +288,11 @@ public:
     void CloseSession();
 
 private:
+    // AUTH TLS and the handshake; a refusal ends the connection under "require" and is
+    // logged under "if available".
+    void StartExplicitTLS();
+    // PBSZ 0 and PROT P after login.
+    void ProtectDataConnections();
     void FirewallLogin();
     void HostLogin();
     void SendFeatureCommands();
@@ -272,6 +313,7 @@ private:
     // and EPRT, which can name such an address.
     bool ControlOverIPv6() const;
     template <class Body> void WithDataConnection(Body body);
+    void Carry(TNetIOHandlerStack& io, const std::function<void(TNetIOHandlerStack&)>& move);
     void OverData(const std::string& command, bool commandFirst, const std::function<void()>& begin,
                   std::initializer_list<int> accepted,
                   const std::function<void(TNetIOHandlerStack&)>& move);

@@ -18,6 +18,8 @@ std::string_view StatusTemplate(TNetStatus status) {
     case TNetStatus::ftpTransfer:
     case TNetStatus::ftpReady:
     case TNetStatus::ftpAborted:
+    case TNetStatus::tlsEstablished:
+    case TNetStatus::tlsUnavailable:
         break;
     }
     return "%s";

@@ -18,6 +18,10 @@ enum class TNetStatus {
     ftpTransfer,
     ftpReady,
     ftpAborted,
+    // The TLS handshake of the control connection is done (the text names version and
+    // cipher), or a server that was asked for TLS "if available" refused it.
+    tlsEstablished,
+    tlsUnavailable,
 };
 
 enum class TWorkMode { wmRead, wmWrite };

@@ -14,7 +14,7 @@
 //  +- ENetAlreadyConnected, ENetConnectTimeout, ENetConnectException, ENetRangeError,
 //     ENetReadTimeout, ENetWriteTimeout, ENetReadLnMaxLineLengthExceeded, ENetNotConnected,
 //     ENetClosedSocket, ENetNoDataToRead, ENetNotEnoughDataInBuffer, ENetTooMuchDataInBuffer,
-//     ENetIPv6Unavailable
+//     ENetIPv6Unavailable, ENetTLSError
 
 #include <exception>
 #include <string>
@@ -71,6 +71,8 @@ LUMATROVE_NET_ERROR(ENetNoDataToRead, ENetException, "No data to read.")
 LUMATROVE_NET_ERROR(ENetNotEnoughDataInBuffer, ENetException, "Not enough data in buffer.")
 LUMATROVE_NET_ERROR(ENetTooMuchDataInBuffer, ENetException, "Too much data in buffer.")
 LUMATROVE_NET_ERROR(ENetIPv6Unavailable, ENetException, "IPv6 unavailable")
+// A TLS handshake or record that failed, a certificate refused, or TLS refused by the server.
+LUMATROVE_NET_ERROR(ENetTLSError, ENetException, "TLS error")
 
 #undef LUMATROVE_NET_ERROR
 

@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "SocketErrors.h"
 #include "Streams.h"
+#include "TLS.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,7 +55,28 @@ void TNetIOHandlerSocket::AllocateAndBind(TNetIPVersion version) {
         OnAfterBind(this);
 }
 
+TNetIOHandlerStack::TNetIOHandlerStack() = default;
+
 TNetIOHandlerStack::~TNetIOHandlerStack() = default;
+
+void TNetIOHandlerStack::Close() {
+    Tls.reset();
+    TNetIOHandlerSocket::Close();
+}
+
+void TNetIOHandlerStack::StartTLS(TNetTLSContext& context, const std::string& host, bool resume,
+                                  int timeoutMs) {
+    if (!SocketAllocated())
+        throw ENetNotConnected();
+    auto layer = std::make_unique<TNetTLSLayer>(context, *BindingHandle, host, resume);
+    layer->Handshake(timeoutMs);
+    Tls = std::move(layer);
+}
+
+void TNetIOHandlerStack::FinishSending() {
+    if (Tls && SocketAllocated())
+        Tls->Finish(ReadTimeout);
+}
 
 std::unique_ptr<TNetIOHandlerStack> MakeConnectionHandler() {
     return std::make_unique<TNetIOHandlerStack>();
@@ -105,18 +127,23 @@ void TNetIOHandlerStack::ConnectSocket() {
 }
 
 bool TNetIOHandlerStack::ReceiveSome(char* into, size_t length, int timeoutMs, size_t& received) {
+    if (Tls)
+        return Tls->Receive(into, length, timeoutMs, received);
     return BindingHandle->ReceiveWithin(into, length, timeoutMs, received);
 }
 
 bool TNetIOHandlerStack::SendSome(const char* from, size_t length, int timeoutMs, size_t& sent) {
+    if (Tls)
+        return Tls->Send(from, length, timeoutMs, sent);
     return BindingHandle->SendWithin(from, length, timeoutMs, sent);
 }
 
 bool TNetIOHandlerStack::ReceiveIntoFile(TNetFileStream& file, int64_t& remaining,
                                          bool untilClosed) {
     // The bytes go from the socket into a pipe and from there into the file's page cache: one
-    // copy instead of three (socket to input buffer to file buffer to page cache).
-    if (ClosedGracefully || !SocketAllocated())
+    // copy instead of three (socket to input buffer to file buffer to page cache). TLS bytes
+    // must be decrypted on their way, so they take the input buffer.
+    if (Tls || ClosedGracefully || !SocketAllocated())
         return false;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)

@@ -39,9 +39,24 @@ protected:
     std::unique_ptr<TNetSocketHandle> BindingHandle;
 };
 
+class TNetTLSContext;
+class TNetTLSLayer;
+
 class TNetIOHandlerStack : public TNetIOHandlerSocket {
 public:
+    TNetIOHandlerStack();
     ~TNetIOHandlerStack() override;
+    // Closing ends TLS too; the next connection starts plain.
+    void Close() override;
+
+    // Turns the open connection into TLS: the handshake as the client, each wait for the
+    // server bounded by `timeoutMs`. Every byte after it crosses through TLS.
+    void StartTLS(TNetTLSContext& context, const std::string& host, bool resume, int timeoutMs);
+    bool TLSActive() const { return Tls != nullptr; }
+    TNetTLSLayer* TLS() { return Tls.get(); }
+    // The end of what we send on a data connection: with TLS, close_notify and the server's
+    // last words (TNetTLSLayer::Finish); plain, nothing.
+    void FinishSending();
 
 protected:
     bool TransportOpen() const override { return SocketAllocated(); }
@@ -49,6 +64,9 @@ protected:
     bool SendSome(const char* from, size_t length, int timeoutMs, size_t& sent) override;
     void ConnectSocket() override;
     bool ReceiveIntoFile(TNetFileStream& file, int64_t& remaining, bool untilClosed) override;
+
+private:
+    std::unique_ptr<TNetTLSLayer> Tls; // none while the connection is plain
 };
 
 // The handler of every connection the program makes or accepts, control and data alike: the

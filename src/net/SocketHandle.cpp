@@ -237,6 +237,11 @@ bool TNetSocketHandle::WaitReadable(int timeoutMs) {
     return WaitFor(Handle, POLLIN, timeoutMs);
 }
 
+void TNetSocketHandle::ShutdownSending() {
+    if (Handle >= 0)
+        ::shutdown(Handle, SHUT_WR);
+}
+
 void TNetSocketHandle::CloseSocket() {
     std::lock_guard hold(HandleLock);
     if (Handle < 0)

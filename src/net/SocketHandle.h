@@ -47,6 +47,8 @@ public:
     // True when data or a close is waiting; -2 waits without limit. Throws
     // ENetConnClosedGracefully when no socket is allocated.
     bool WaitReadable(int timeoutMs);
+    // Shuts down the sending side only: the peer reads the end, and we can still read.
+    void ShutdownSending();
     // Shuts down the sending side and closes; return values are ignored.
     void CloseSocket();
     // Wakes any wait or receive on this socket from another thread, without releasing it.

@@ -1,0 +1,17 @@
+#pragma once
+// What the user is shown of a server's certificate when the system cannot vouch for it.
+
+#include <string>
+
+namespace lumatrove {
+
+struct TNetCertificate {
+    std::string Subject;     // the distinguished name, one line
+    std::string Issuer;      // the same of the issuer
+    std::string ValidFrom;   // "Jan  2 03:04:05 2026 GMT"
+    std::string ValidUntil;  // the same form
+    std::string Fingerprint; // SHA-256 of the certificate: 32 upper-case hex pairs, colons between
+    std::string Problem;     // why verification failed; empty when it passed
+};
+
+} // namespace lumatrove
