@@ -80,8 +80,7 @@ int ContextIndex() {
 } // namespace
 
 int TNetTLSContext::Impl::NewSession(SSL* ssl, SSL_SESSION* session) {
-    auto* self =
-        static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), ContextIndex()));
+    auto* self = static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), ContextIndex()));
     if (!self || !SSL_SESSION_is_resumable(session))
         return 0;
     std::lock_guard hold(self->Lock);

@@ -211,3 +211,47 @@ TEST(RealServer, IPv6ListsAndTransfersWithExtendedDataCommands) {
         EXPECT_EQ(extended, 3) << "one for each data connection";
     }
 }
+
+// Explicit TLS on a server that demands it for the login and every data connection: the
+// certificate the system cannot vouch for is shown once and taken, and listings, uploads and
+// downloads in both modes arrive whole. The password never crosses before AUTH TLS.
+TEST(RealServer, ExplicitTlsListsAndTransfersInBothModes) {
+    for (const bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        test::PyFtpServer server("127.0.0.1", test::PyFtpServer::Tls::Required);
+        test::TempFolder local;
+        TNetFTP ftp;
+        ftp.Username = test::PyFtpServer::User;
+        ftp.Password = test::PyFtpServer::Password;
+        ftp.Passive = passive;
+        ftp.UseTLS = TNetUseTLS::utUseRequireTLS;
+        int shown = 0;
+        ftp.OnCertificate = [&](const TNetCertificate& certificate) {
+            ++shown;
+            EXPECT_EQ(certificate.Fingerprint, server.Fingerprint());
+            EXPECT_NE(certificate.Subject.find("localhost"), std::string::npos);
+            EXPECT_FALSE(certificate.Problem.empty());
+            return true;
+        };
+        ftp.OpenSession("127.0.0.1", server.Port());
+        EXPECT_TRUE(ftp.Encrypted());
+        EXPECT_TRUE(ftp.DataEncrypted());
+        EXPECT_NE(ftp.TLSDescription().find("TLSv1."), std::string::npos);
+        for (int round = 0; round < 3; ++round) {
+            const std::string bytes = RandomBytes(200000 + round, round);
+            test::WriteBytes(local / "up.bin", bytes);
+            ftp.Upload(local / "up.bin");
+            std::vector<std::string> names;
+            ftp.ListDirectory(&names);
+            EXPECT_EQ(names, std::vector<std::string>{"up.bin"});
+            ftp.Download("up.bin", local / "down.bin", true, false);
+            EXPECT_EQ(test::ReadBytes(local / "down.bin"), bytes);
+        }
+        ftp.CloseSession();
+        EXPECT_EQ(shown, 1);
+        const auto commands = server.Commands();
+        ASSERT_GE(commands.size(), 4u);
+        EXPECT_EQ(commands[0], "AUTH TLS");
+        EXPECT_EQ(commands[1], "USER tester");
+    }
+}

@@ -1,6 +1,7 @@
 #include "PyFtpServer.h"
 
 #include "SpawnWithOutput.h"
+#include "TestCertificate.h"
 
 #include <csignal>
 #include <fstream>
@@ -13,13 +14,22 @@
 
 namespace lumatrove::test {
 
-PyFtpServer::PyFtpServer(const std::string& address) {
+PyFtpServer::PyFtpServer(const std::string& address, Tls tls) {
+    std::vector<std::string> argv{"/usr/bin/python3",
+                                  LUMATROVE_TEST_SUPPORT_DIR "/ftp_server.py",
+                                  RootFolder.path().string(),
+                                  User,
+                                  Password,
+                                  (LogFolder / "commands.log").string(),
+                                  address};
+    if (tls != Tls::None) {
+        const auto certificate = MakeTestCertificate(LogFolder.path());
+        CertificateFingerprint = certificate.Fingerprint;
+        argv.push_back(certificate.Pem.string());
+        argv.push_back(tls == Tls::Required ? "required" : "offered");
+    }
     // Debian's interpreter, which has the pyftpdlib package, whatever python3 is first on PATH.
-    const int out =
-        SpawnWithOutput({"/usr/bin/python3", LUMATROVE_TEST_SUPPORT_DIR "/ftp_server.py",
-                         RootFolder.path().string(), User, Password,
-                         (LogFolder / "commands.log").string(), address},
-                        false, Child);
+    const int out = SpawnWithOutput(argv, false, Child);
     std::string line;
     pollfd entry{out, POLLIN, 0};
     char c = 0;

@@ -15,8 +15,13 @@ public:
     static constexpr const char* User = "tester";
     static constexpr const char* Password = "s3cret";
 
-    // Listens on `address`: the IPv4 loopback, or "::1" for IPv6.
-    explicit PyFtpServer(const std::string& address = "127.0.0.1");
+    // How the server speaks TLS: not at all, offered (AUTH TLS, PROT P), or demanded on the
+    // control and data connections before anything else.
+    enum class Tls { None, Offered, Required };
+
+    // Listens on `address`: the IPv4 loopback, or "::1" for IPv6. With TLS it serves a
+    // self-signed certificate made for the occasion.
+    explicit PyFtpServer(const std::string& address = "127.0.0.1", Tls tls = Tls::None);
     ~PyFtpServer();
     PyFtpServer(const PyFtpServer&) = delete;
     PyFtpServer& operator=(const PyFtpServer&) = delete;
@@ -26,6 +31,8 @@ public:
     static bool IPv6LoopbackAvailable();
     // The folder the server shows as "/".
     const std::filesystem::path& Root() const { return RootFolder.path(); }
+    // The TLS certificate's SHA-256 fingerprint, "AB:CD:…"; empty without TLS.
+    const std::string& Fingerprint() const { return CertificateFingerprint; }
     // Every command line the server has received so far, in order.
     std::vector<std::string> Commands() const;
 
@@ -34,6 +41,7 @@ private:
     TempFolder LogFolder;
     pid_t Child = -1;
     int ListenPort = 0;
+    std::string CertificateFingerprint;
 };
 
 } // namespace lumatrove::test

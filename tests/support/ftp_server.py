@@ -1,16 +1,18 @@
 """A real FTP server for tests: pyftpdlib on 127.0.0.1 (or ADDRESS) and a free port.
 
-    ftp_server.py ROOT USER PASSWORD [COMMAND_LOG [ADDRESS]]
+    ftp_server.py ROOT USER PASSWORD [COMMAND_LOG [ADDRESS [CERT_PEM offered|required]]]
 
 Prints the port on the first line of standard output, then serves until it is killed. With
-COMMAND_LOG, every command line received is appended to that file as it arrives.
+COMMAND_LOG, every command line received is appended to that file as it arrives. With
+CERT_PEM (key and certificate), the server speaks FTP over TLS: "offered" answers AUTH TLS and
+PROT P, "required" refuses a login or a data connection that is not encrypted.
 """
 import logging
 import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -18,11 +20,19 @@ def main():
     root, user, password = sys.argv[1:4]
     command_log = sys.argv[4] if len(sys.argv) > 4 else None
     address = sys.argv[5] if len(sys.argv) > 5 else "127.0.0.1"
+    certificate = sys.argv[6] if len(sys.argv) > 6 else None
+    required = len(sys.argv) > 7 and sys.argv[7] == "required"
     logging.basicConfig(level=logging.WARNING)
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     authorizer.add_anonymous(root)
-    class RecordingHandler(FTPHandler):
+    base = TLS_FTPHandler if certificate else FTPHandler
+    if certificate:
+        base.certfile = certificate
+        base.tls_control_required = required
+        base.tls_data_required = required
+
+    class RecordingHandler(base):
         def pre_process_command(self, line, cmd, arg):
             if command_log:
                 with open(command_log, "a", encoding="utf-8", errors="surrogateescape") as f:
