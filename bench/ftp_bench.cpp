@@ -1,9 +1,14 @@
 // Transfers one file with the FTP session against a server named on the command line and
 // prints the throughput, the client's CPU seconds per GiB and its peak memory.
 //
-//   ftp_bench HOST PORT USER PASSWORD passive|active download REMOTE LOCAL
-//   ftp_bench HOST PORT USER PASSWORD passive|active upload LOCAL REMOTE
-//   ftp_bench HOST PORT USER PASSWORD passive|active list [FOLDER]
+//   ftp_bench [OPTIONS] HOST PORT USER PASSWORD passive|active download REMOTE LOCAL
+//   ftp_bench [OPTIONS] HOST PORT USER PASSWORD passive|active upload LOCAL REMOTE
+//   ftp_bench [OPTIONS] HOST PORT USER PASSWORD passive|active list [FOLDER]
+//
+// Options: --tls explicit|implicit|if-available (FTP over TLS: AUTH TLS required, TLS from the
+// first byte, or AUTH TLS when offered); --trust SHA256 (a certificate to accept by its
+// fingerprint, hex with or without colons, when the system's trust store does not vouch for
+// it). HOST may be an IPv6 address.
 
 #include "ftp/Session.h"
 
@@ -33,24 +38,61 @@ long PeakKilobytes() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: ftp_bench HOST PORT USER PASSWORD passive|active "
+    std::fprintf(stderr, "usage: ftp_bench [--tls explicit|implicit|if-available] [--trust SHA256] "
+                         "HOST PORT USER PASSWORD passive|active "
                          "download REMOTE LOCAL | upload LOCAL REMOTE | list [FOLDER]\n");
     return 2;
+}
+
+// Takes the options off the front of the arguments; false for one that is not understood.
+bool ReadOptions(int& argc, char**& argv, TNetFTP& ftp, std::string& trusted) {
+    while (argc > 1 && std::string(argv[1]).starts_with("--")) {
+        const std::string option = argv[1];
+        if (argc < 3)
+            return false;
+        const std::string value = argv[2];
+        if (option == "--tls" && value == "explicit")
+            ftp.UseTLS = TNetUseTLS::utUseRequireTLS;
+        else if (option == "--tls" && value == "implicit")
+            ftp.UseTLS = TNetUseTLS::utUseImplicitTLS;
+        else if (option == "--tls" && value == "if-available")
+            ftp.UseTLS = TNetUseTLS::utUseExplicitTLS;
+        else if (option == "--trust" && !(trusted = CanonicalFingerprint(value)).empty())
+            ;
+        else
+            return false;
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write instead of the program
-    if (argc < 7)
+    TNetFTP ftp;
+    std::string trusted;
+    if (!ReadOptions(argc, argv, ftp, trusted) || argc < 7)
         return Usage();
     const std::string action = argv[6];
-    TNetFTP ftp;
+    ftp.OnCertificate = [&trusted](const TNetCertificate& certificate) {
+        if (!trusted.empty() && certificate.Fingerprint == trusted)
+            return true;
+        std::fprintf(stderr,
+                     "ftp_bench: the server's certificate is not trusted (%s); its SHA-256 "
+                     "fingerprint is %s\n",
+                     certificate.Problem.c_str(), certificate.Fingerprint.c_str());
+        return false;
+    };
     ftp.Username = argv[3];
     ftp.Password = argv[4];
     ftp.Passive = std::string(argv[5]) == "passive";
     try {
         ftp.OpenSession(argv[1], std::atoi(argv[2]));
+        if (ftp.Encrypted())
+            std::fprintf(stderr, "ftp_bench: %s\n", ftp.TLSDescription().c_str());
         const double cpuBefore = CpuSeconds();
         const auto started = std::chrono::steady_clock::now();
         int64_t bytes = 0;

@@ -2,6 +2,7 @@
 // What the user is shown of a server's certificate when the system cannot vouch for it.
 
 #include <string>
+#include <string_view>
 
 namespace lumatrove {
 
@@ -13,5 +14,9 @@ struct TNetCertificate {
     std::string Fingerprint; // SHA-256 of the certificate: 32 upper-case hex pairs, colons between
     std::string Problem;     // why verification failed; empty when it passed
 };
+
+// A SHA-256 fingerprint as typed (hex, with or without colons, in either case) in the form
+// TNetCertificate holds; empty when the text is not 32 bytes of hex.
+std::string CanonicalFingerprint(std::string_view text);
 
 } // namespace lumatrove
