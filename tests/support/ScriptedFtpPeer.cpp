@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <csignal>
 #include <poll.h>
+#include <pthread.h>
+#include <utility>
 
 namespace lumatrove::test {
 
@@ -82,6 +85,33 @@ ScriptedFtpPeer& ScriptedFtpPeer::DataStall() {
 ScriptedFtpPeer& ScriptedFtpPeer::DataHold() {
     Script.push_back({Step::DataHoldConnection, {}, {}});
     return *this;
+}
+
+ScriptedFtpPeer& ScriptedFtpPeer::StartTls() {
+    if (!Tls)
+        Tls = std::make_unique<ScriptedTlsContext>();
+    Script.push_back({Step::StartControlTls, {}, {}});
+    return *this;
+}
+
+ScriptedFtpPeer& ScriptedFtpPeer::DataTls() {
+    if (!Tls)
+        Tls = std::make_unique<ScriptedTlsContext>();
+    Script.push_back({Step::DataTlsOn, {}, {}});
+    return *this;
+}
+
+ScriptedFtpPeer& ScriptedFtpPeer::DataSendCut(const std::string& bytes) {
+    Script.push_back({Step::DataSendCutBytes, bytes, {}});
+    return *this;
+}
+
+std::string ScriptedFtpPeer::TlsFingerprint() const {
+    return Tls ? Tls->Fingerprint() : std::string();
+}
+
+bool ScriptedFtpPeer::ControlSend(int fd, const std::string& bytes) {
+    return ControlSsl ? TlsSendAll(ControlSsl, bytes) : SendAll(fd, bytes);
 }
 
 ScriptedFtpPeer& ScriptedFtpPeer::DataConnectFrom(const std::string& localAddress) {
@@ -164,6 +194,11 @@ std::vector<std::string> ScriptedFtpPeer::Received() const {
     return Lines;
 }
 
+std::vector<std::string> ScriptedFtpPeer::ReceivedInClear() const {
+    std::lock_guard hold(Lock);
+    return ClearLines;
+}
+
 std::vector<std::string> ScriptedFtpPeer::Mismatches() const {
     std::lock_guard hold(Lock);
     return Differences;
@@ -179,6 +214,8 @@ bool ScriptedFtpPeer::WaitClosed(int ms) {
 void ScriptedFtpPeer::Record(const std::string& line) {
     std::lock_guard hold(Lock);
     Lines.push_back(line);
+    if (!ControlSsl)
+        ClearLines.push_back(line);
 }
 
 bool ScriptedFtpPeer::ReadLine(int fd, std::string& line) {
@@ -190,7 +227,8 @@ bool ScriptedFtpPeer::ReadLine(int fd, std::string& line) {
             return true;
         }
         char buffer[4096];
-        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        const long n = ControlSsl ? TlsReceive(ControlSsl, buffer, sizeof buffer)
+                                  : ::recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0)
             return false;
         Pending.append(buffer, static_cast<size_t>(n));
@@ -201,7 +239,13 @@ bool ScriptedFtpPeer::RunStep(int fd, const Step& step) {
     std::string line;
     switch (step.Type) {
     case Step::SendBytes:
-        SendAll(fd, step.Text);
+        ControlSend(fd, step.Text);
+        return true;
+    case Step::StartControlTls:
+        ControlSsl = Tls->Accept(fd);
+        return ControlSsl != nullptr;
+    case Step::DataTlsOn:
+        DataOverTls = true;
         return true;
     case Step::ExpectLine:
     case Step::ExpectPasvLine:
@@ -232,7 +276,7 @@ bool ScriptedFtpPeer::RunStep(int fd, const Step& step) {
             std::lock_guard hold(Lock);
             Differences.push_back("expected \"" + expected + "\", got \"" + line + "\"");
         }
-        SendAll(fd, reply);
+        ControlSend(fd, reply);
         return true;
     }
     case Step::CloseConnection:
@@ -242,13 +286,27 @@ bool ScriptedFtpPeer::RunStep(int fd, const Step& step) {
             Record(line);
         return false;
     case Step::DataSendBytes:
+    case Step::DataSendCutBytes:
     case Step::DataReceiveBytes:
     case Step::DataStallConnection: {
         int data = OpenData();
         if (data < 0)
             return true;
         DataFd = data;
-        if (step.Type == Step::DataSendBytes) {
+        if (DataOverTls) {
+            SSL* ssl = Tls->Accept(data);
+            if (ssl && step.Type == Step::DataReceiveBytes) {
+                std::string bytes;
+                char buffer[65536];
+                for (long n; (n = TlsReceive(ssl, buffer, sizeof buffer)) > 0;)
+                    bytes.append(buffer, static_cast<size_t>(n));
+                std::lock_guard hold(Lock);
+                DataBytes = bytes;
+            } else if (ssl && step.Type != Step::DataStallConnection) {
+                TlsSendAll(ssl, step.Text);
+            }
+            TlsEnd(ssl, step.Type != Step::DataSendCutBytes);
+        } else if (step.Type == Step::DataSendBytes || step.Type == Step::DataSendCutBytes) {
             for (size_t i = 0; i < step.Times && !Stopping; ++i)
                 if (!SendAll(data, step.Text))
                     break;
@@ -297,6 +355,12 @@ void ScriptedFtpPeer::Hangup(const std::string& bytes) {
 }
 
 void ScriptedFtpPeer::Serve() {
+    // TLS writes to a client that has gone raise SIGPIPE on this thread: keep it blocked
+    // here, so it stays pending on this thread and never ends the test process.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     const int fd = AcceptUnlessStopping(Listener, Stopping);
     if (fd < 0)
         return;
@@ -310,9 +374,10 @@ void ScriptedFtpPeer::Serve() {
     std::string line;
     while (open && !Stopping && ReadLine(fd, line)) {
         Record(line);
-        SendAll(fd, "500 Not in the script.\r\n");
+        ControlSend(fd, "500 Not in the script.\r\n");
     }
     Control = -1;
+    TlsEnd(std::exchange(ControlSsl, nullptr), false);
     ::close(fd);
     Closed = true;
 }

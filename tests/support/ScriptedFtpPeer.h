@@ -24,8 +24,16 @@
 // an active connection from another local address and reports whether the client closed it.
 //
 //   peer.ExpectPasv().Expect("RETR a.txt", "150 Opening").DataSend("hello").Send("226 Done");
+//
+// TLS: StartTls() makes the server's handshake on the control connection (after a 234, or
+// first of all for implicit TLS); every later line crosses encrypted. DataTls() makes every
+// later data connection a TLS one, ended with close_notify; DataSendCut() sends over it and
+// cuts the connection without one. ReceivedInClear() holds the lines that came unencrypted.
+
+#include "ScriptedTls.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -67,6 +75,11 @@ public:
     // stall once the buffers are full; ends when the peer is destroyed.
     ScriptedFtpPeer& DataHold();
     ScriptedFtpPeer& DataConnectFrom(const std::string& localAddress);
+    ScriptedFtpPeer& StartTls();
+    ScriptedFtpPeer& DataTls();
+    ScriptedFtpPeer& DataSendCut(const std::string& bytes);
+    // The fingerprint of the certificate StartTls shows; empty before StartTls is scripted.
+    std::string TlsFingerprint() const;
 
     std::string DataReceived() const;
     bool ForeignConnectionClosed() const { return ForeignClosed; }
@@ -75,6 +88,7 @@ public:
     void Start();
 
     std::vector<std::string> Received() const;
+    std::vector<std::string> ReceivedInClear() const;
     // "expected X, got Y" for every line that differed from the script.
     std::vector<std::string> Mismatches() const;
     // Waits until the client has closed the control connection (or `ms` passed).
@@ -94,6 +108,9 @@ private:
             DataStallConnection,
             DataHoldConnection,
             DataForeignConnect,
+            StartControlTls,
+            DataTlsOn,
+            DataSendCutBytes,
         } Type;
         std::string Text;  // bytes to send, or the expected line
         std::string Reply; // bytes sent after an expected line
@@ -104,6 +121,7 @@ private:
     void Record(const std::string& line);
     bool RunStep(int fd, const Step& step);
     int OpenData(); // the data connection of the current transfer, or -1
+    bool ControlSend(int fd, const std::string& bytes);
 
     std::vector<Step> Script;
     int Listener = -1;
@@ -114,6 +132,10 @@ private:
     std::string Pending; // bytes read but not yet split into lines
     mutable std::mutex Lock;
     std::vector<std::string> Lines;
+    std::vector<std::string> ClearLines;
+    std::unique_ptr<ScriptedTlsContext> Tls;
+    SSL* ControlSsl = nullptr;
+    bool DataOverTls = false;
     std::vector<std::string> Differences;
     std::thread Worker;
     int DataListener = -1;
