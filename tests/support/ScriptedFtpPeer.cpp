@@ -3,8 +3,8 @@
 #include "LoopbackServer.h"
 
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <poll.h>
 #include <pthread.h>
 #include <utility>
