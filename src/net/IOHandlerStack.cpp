@@ -68,6 +68,11 @@ void TNetIOHandlerStack::StartTLS(TNetTLSContext& context, const std::string& ho
                                   int timeoutMs) {
     if (!SocketAllocated())
         throw ENetNotConnected();
+    // Bytes that came in clear after the peer agreed to TLS would be read later as if they had
+    // come encrypted: a server (or anyone on the path) could slip replies in that way.
+    if (Buffered() > 0)
+        throw ENetTLSError("The server sent more after agreeing to TLS; the connection was "
+                           "closed.");
     auto layer = std::make_unique<TNetTLSLayer>(context, *BindingHandle, host, resume);
     layer->Handshake(timeoutMs);
     Tls = std::move(layer);

@@ -116,6 +116,10 @@ TNetTLSContext::TNetTLSContext() : P(std::make_unique<Impl>()) {
     // system does not vouch for; nothing is sent before that check.
     SSL_CTX_set_verify(P->Ctx, SSL_VERIFY_NONE, nullptr);
     SSL_CTX_set_mode(P->Ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    // Records are read several at a time, not header and body in two receives each: the
+    // connection never returns to plain text, so nothing read ahead belongs to anyone else.
+    SSL_CTX_set_read_ahead(P->Ctx, 1);
+    SSL_CTX_set_default_read_buffer_len(P->Ctx, 4 * SSL3_RT_MAX_PLAIN_LENGTH);
     SSL_CTX_set_session_cache_mode(P->Ctx,
                                    SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
     SSL_CTX_set_ex_data(P->Ctx, ContextIndex(), P.get());

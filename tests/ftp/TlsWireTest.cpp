@@ -123,6 +123,11 @@ TEST(TlsWire, RefusalsUnderRequireCloseTheConnection) {
          true,
          {"AUTH TLS"},
          "TLS handshake failed"},
+        {"234 with a plain reply behind it, slipped in before the handshake",
+         [](test::ScriptedFtpPeer& p) {
+             p.Send("220 ready").Expect("AUTH TLS", "234 go ahead\n230 logged in");
+         },
+         true, {"AUTH TLS"}, "more after agreeing to TLS"},
         {"234, then a close",
          [](test::ScriptedFtpPeer& p) {
              p.Send("220 ready").Expect("AUTH TLS", "234 go ahead").Close();
