@@ -127,7 +127,9 @@ TEST(TlsWire, RefusalsUnderRequireCloseTheConnection) {
          [](test::ScriptedFtpPeer& p) {
              p.Send("220 ready").Expect("AUTH TLS", "234 go ahead\n230 logged in");
          },
-         true, {"AUTH TLS"}, "more after agreeing to TLS"},
+         true,
+         {"AUTH TLS"},
+         "more after agreeing to TLS"},
         {"234, then a close",
          [](test::ScriptedFtpPeer& p) {
              p.Send("220 ready").Expect("AUTH TLS", "234 go ahead").Close();
