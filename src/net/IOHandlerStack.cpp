@@ -127,6 +127,8 @@ void TNetIOHandlerStack::ConnectSocket() {
         } catch (const ENetSocketError&) {
             if (last)
                 throw;
+            // The next address may be of the other family: its socket starts afresh.
+            BindingHandle->CloseSocket();
         }
     }
 }

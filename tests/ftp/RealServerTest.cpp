@@ -2,6 +2,7 @@
 #include "ftp/Session.h"
 #include "support/PyFtpServer.h"
 #include <algorithm>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -253,5 +254,42 @@ TEST(RealServer, ExplicitTlsListsAndTransfersInBothModes) {
         ASSERT_GE(commands.size(), 4u);
         EXPECT_EQ(commands[0], "AUTH TLS");
         EXPECT_EQ(commands[1], "USER tester");
+    }
+}
+
+// Host names as a network's resolver gives them (with-test-hosts.sh): a name with only an
+// IPv6 address connects and uses EPSV and EPRT; a name with both, whose IPv4 address refuses,
+// goes on to its IPv6 address within the one connect.
+TEST(RealServer, HostNamesResolveToIPv6AndEachAddressIsTried) {
+    if (!std::getenv("LUMATROVE_TEST_HOSTS"))
+        GTEST_SKIP() << "needs the test host names (with-test-hosts.sh, as root)";
+    if (!test::PyFtpServer::IPv6LoopbackAvailable())
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    struct Case {
+        const char* Host;
+        bool Passive;
+        const char* DataCommand;
+    };
+    for (const Case& c :
+         {Case{"lumatrove-v6only", true, "EPSV"}, Case{"lumatrove-v6only", false, "EPRT |2|::1|"},
+          Case{"lumatrove-both", true, "EPSV"}}) {
+        SCOPED_TRACE(std::string(c.Host) + (c.Passive ? " passive" : " active"));
+        test::PyFtpServer server("::1"); // nothing listens on 127.0.0.1 at this port
+        test::TempFolder local;
+        TNetFTP ftp;
+        ftp.Username = test::PyFtpServer::User;
+        ftp.Password = test::PyFtpServer::Password;
+        ftp.Passive = c.Passive;
+        ftp.ConnectTimeout = 20000;
+        ftp.OpenSession(c.Host, server.Port());
+        test::WriteBytes(local / "up.bin", "over IPv6");
+        ftp.Upload(local / "up.bin");
+        ftp.Download("up.bin", local / "down.bin", false, false);
+        EXPECT_EQ(test::ReadBytes(local / "down.bin"), "over IPv6");
+        ftp.CloseSession();
+        const auto commands = server.Commands();
+        EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                                [&](auto& line) { return line.rfind(c.DataCommand, 0) == 0; }),
+                  2);
     }
 }
