@@ -2,8 +2,11 @@
 # Runs our FTP benchmark, curl and lftp against the same local vsftpd on the same file, in
 # paired rounds, and prints each client's median and spread and the ratios round by round.
 #
-#   bench/compare-ftp.sh [MiB, default 1024] [rounds, default 7]
+#   bench/compare-ftp.sh [MiB, default 1024] [rounds, default 7] [plain|tls, default plain]
 #
+# With tls, vsftpd requires explicit FTP over TLS on the login and every data connection (its
+# default session reuse check on): ours with --tls explicit, curl with --ssl-reqd, lftp with
+# ftp:ssl-force; each trusts the certificate made for the run.
 # Installs vsftpd, curl, lftp and GNU time with apt-get when they are missing. Builds the
 # benchmark in build-rel/. Nothing of this runs in CI. FTP_BENCH_RAW=FILE keeps every
 # transfer's figures in FILE.
@@ -11,6 +14,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mib=${1:-1024}
 rounds=${2:-7}
+mode=${3:-plain}
+[[ "$mode" == plain || "$mode" == tls ]] || { echo "mode: plain or tls"; exit 2; }
 port=${FTP_BENCH_PORT:-22121}
 
 need=()
@@ -63,12 +68,34 @@ isolate=NO
 isolate_network=NO
 xferlog_enable=NO
 CONF
+ours_tls=(); curl_tls=(); lftp_tls=""
+if [[ "$mode" == tls ]]; then
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+    -keyout "$work/server.key" -out "$work/server.crt" -subj /CN=127.0.0.1 \
+    -addext subjectAltName=IP:127.0.0.1 2>/dev/null
+  cat >> "$work/vsftpd.conf" <<CONF
+ssl_enable=YES
+allow_anon_ssl=YES
+force_anon_logins_ssl=YES
+force_anon_data_ssl=YES
+require_ssl_reuse=YES
+rsa_cert_file=$work/server.crt
+rsa_private_key_file=$work/server.key
+CONF
+  fingerprint=$(openssl x509 -in "$work/server.crt" -noout -fingerprint -sha256 | cut -d= -f2)
+  ours_tls=(--tls explicit --trust "$fingerprint")
+  curl_tls=(--ssl-reqd --cacert "$work/server.crt")
+  lftp_tls="set ftp:ssl-force yes; set ftp:ssl-protect-data yes; set ssl:ca-file $work/server.crt; "
+fi
 head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/root/pub/big.bin"
 cp "$work/root/pub/big.bin" "$work/client/up.bin"
 /usr/sbin/vsftpd "$work/vsftpd.conf" &
 server=$!
-sleep 1
-kill -0 "$server" 2>/dev/null || { echo "vsftpd did not start"; exit 1; }
+for ((i = 0; i < 100; i++)); do
+  kill -0 "$server" 2>/dev/null || { echo "vsftpd did not start"; exit 1; }
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  sleep 0.1
+done
 url="ftp://127.0.0.1:$port/pub"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -100,18 +127,18 @@ run() { # round client direction command...
 down() { # round client
   local d="$work/client/down.bin"
   case $2 in
-    ours) run "$1" ours down "$bench" 127.0.0.1 "$port" anonymous "" passive download pub/big.bin "$d" ;;
-    curl) run "$1" curl down curl -s -o "$d" "$url/big.bin" ;;
-    lftp) run "$1" lftp down lftp -u anonymous, -p "$port" -e "set ftp:passive-mode yes; get pub/big.bin -o $d; quit" 127.0.0.1 ;;
+    ours) run "$1" ours down "$bench" "${ours_tls[@]}" 127.0.0.1 "$port" anonymous "" passive download pub/big.bin "$d" ;;
+    curl) run "$1" curl down curl -s "${curl_tls[@]}" -o "$d" "$url/big.bin" ;;
+    lftp) run "$1" lftp down lftp -u anonymous, -p "$port" -e "${lftp_tls}set ftp:passive-mode yes; get pub/big.bin -o $d; quit" 127.0.0.1 ;;
   esac
   cmp -s "$d" "$work/root/pub/big.bin" || echo "$2: the downloaded file differs!"
 }
 up() { # round client
   local s="$work/client/up.bin"
   case $2 in
-    ours) run "$1" ours up "$bench" 127.0.0.1 "$port" anonymous "" passive upload "$s" pub/up.bin ;;
-    curl) run "$1" curl up curl -s -T "$s" "$url/up.bin" ;;
-    lftp) run "$1" lftp up lftp -u anonymous, -p "$port" -e "set ftp:passive-mode yes; put $s -o pub/up.bin; quit" 127.0.0.1 ;;
+    ours) run "$1" ours up "$bench" "${ours_tls[@]}" 127.0.0.1 "$port" anonymous "" passive upload "$s" pub/up.bin ;;
+    curl) run "$1" curl up curl -s "${curl_tls[@]}" -T "$s" "$url/up.bin" ;;
+    lftp) run "$1" lftp up lftp -u anonymous, -p "$port" -e "${lftp_tls}set ftp:passive-mode yes; put $s -o pub/up.bin; quit" 127.0.0.1 ;;
   esac
   cmp -s "$s" "$work/root/pub/up.bin" || echo "$2: the uploaded file differs!"
 }
@@ -126,8 +153,8 @@ for ((r = 0; r < rounds; r++)); do
 done
 [[ -n "${FTP_BENCH_RAW:-}" ]] && cp "$raw" "$FTP_BENCH_RAW"
 
-printf '\n%d MiB, vsftpd %s on loopback, passive, %d paired rounds, load average %s before, %s after\n' \
-  "$mib" "$(/usr/sbin/vsftpd -v 0>&1 | awk '{print $3}')" "$rounds" "$load_before" \
+printf '\n%d MiB, %s, vsftpd %s on loopback, passive, %d paired rounds, load average %s before, %s after\n' \
+  "$mib" "$([[ $mode == tls ]] && echo "explicit TLS" || echo "plain FTP")" "$(/usr/sbin/vsftpd -v 0>&1 | awk '{print $3}')" "$rounds" "$load_before" \
   "$(cut -d' ' -f1-3 /proc/loadavg)"
 awk -v bytes="$((mib * 1024 * 1024))" '
   function summary(list,   n, v, i, j, t) {   # "median (min-max)" of a space-separated list
