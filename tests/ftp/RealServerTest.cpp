@@ -1,8 +1,10 @@
 #include "ftp/Errors.h"
 #include "ftp/Session.h"
+#include "support/DelayRelay.h"
 #include "support/PyFtpServer.h"
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -215,11 +217,20 @@ TEST(RealServer, IPv6ListsAndTransfersWithExtendedDataCommands) {
 
 // Explicit TLS on a server that demands it for the login and every data connection: the
 // certificate the system cannot vouch for is shown once and taken, and listings, uploads and
-// downloads in both modes arrive whole. The password never crosses before AUTH TLS.
+// downloads in both modes arrive whole, also with a round trip on the control connection.
+// The password never crosses before AUTH TLS.
 TEST(RealServer, ExplicitTlsListsAndTransfersInBothModes) {
-    for (const bool passive : {true, false}) {
-        SCOPED_TRACE(passive ? "passive" : "active");
+    struct Case {
+        bool Passive;
+        int OneWayMs; // the control connection's delay each way
+    };
+    for (const Case c : {Case{true, 0}, Case{false, 0}, Case{true, 10}}) {
+        const bool passive = c.Passive;
+        SCOPED_TRACE((passive ? "passive, " : "active, ") + std::to_string(c.OneWayMs) + " ms");
         test::PyFtpServer server("127.0.0.1", test::PyFtpServer::Tls::Required);
+        std::optional<test::DelayRelay> relay;
+        if (c.OneWayMs > 0)
+            relay.emplace("127.0.0.1", server.Port(), std::chrono::milliseconds(c.OneWayMs));
         test::TempFolder local;
         TNetFTP ftp;
         ftp.Username = test::PyFtpServer::User;
@@ -234,7 +245,7 @@ TEST(RealServer, ExplicitTlsListsAndTransfersInBothModes) {
             EXPECT_FALSE(certificate.Problem.empty());
             return true;
         };
-        ftp.OpenSession("127.0.0.1", server.Port());
+        ftp.OpenSession("127.0.0.1", relay ? relay->Port() : server.Port());
         EXPECT_TRUE(ftp.Encrypted());
         EXPECT_TRUE(ftp.DataEncrypted());
         EXPECT_NE(ftp.TLSDescription().find("TLSv1."), std::string::npos);
