@@ -83,14 +83,22 @@ int TNetTLSContext::Impl::NewSession(SSL* ssl, SSL_SESSION* session) {
     auto* self = static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), ContextIndex()));
     if (!self || !SSL_SESSION_is_resumable(session))
         return 0;
+    // A copy of our own. The library marks a connection's session as never to be resumed when
+    // that connection is freed without having sent close_notify (a data connection the server
+    // closed first, a failed one); kept by reference, the session would go with it, and every
+    // later data connection would need a full handshake, which servers that demand
+    // resumption refuse (522).
+    SSL_SESSION* copy = SSL_SESSION_dup(session);
+    if (!copy)
+        return 0;
     std::lock_guard hold(self->Lock);
-    self->Sessions.push_back(session);
+    self->Sessions.push_back(copy);
     // A long session hands out a ticket with every data connection: keep the freshest few.
     while (self->Sessions.size() > 16) {
         SSL_SESSION_free(self->Sessions.front());
         self->Sessions.pop_front();
     }
-    return 1; // the session is ours now
+    return 0; // the library keeps its own reference to `session`
 }
 
 SSL_SESSION* TNetTLSContext::Impl::Take() {
@@ -102,8 +110,9 @@ SSL_SESSION* TNetTLSContext::Impl::Take() {
         Sessions.pop_back();
         return newest; // the caller frees it
     }
-    SSL_SESSION_up_ref(newest);
-    return newest;
+    // A copy, for the same reason: the kept session stays resumable whatever becomes of the
+    // connection that resumes it.
+    return SSL_SESSION_dup(newest);
 }
 
 TNetTLSContext::TNetTLSContext() : P(std::make_unique<Impl>()) {
@@ -278,6 +287,12 @@ bool TNetTLSLayer::Receive(char* into, size_t length, int timeoutMs, size_t& rec
             return false;
     }
     if (error == SSL_ERROR_ZERO_RETURN) {
+        // The server's close_notify is answered with ours before the connection closes, as
+        // TLS 1.2 demands: a server may count a download as failed without it (426). A
+        // server already gone changes nothing here.
+        SSL_shutdown(P->Ssl);
+        P->Fault = nullptr;
+        ERR_clear_error();
         CleanClose = true;
         received = 0;
         return true;

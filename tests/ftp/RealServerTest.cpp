@@ -2,6 +2,7 @@
 #include "ftp/Session.h"
 #include "support/DelayRelay.h"
 #include "support/PyFtpServer.h"
+#include "support/RandomBytes.h"
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <ctime>
 
 using namespace lumatrove;
+using test::RandomBytes;
 
 TEST(RealServer, LoginAndPathCommands) {
     test::PyFtpServer server;
@@ -66,16 +68,6 @@ struct RealSession {
         Ftp.OpenSession("127.0.0.1", Server.Port());
     }
 };
-
-std::string RandomBytes(size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    uint32_t state = seed;
-    for (auto& b : bytes) {
-        state = state * 1664525u + 1013904223u;
-        b = static_cast<char>(state >> 24);
-    }
-    return bytes;
-}
 
 } // namespace
 
