@@ -46,4 +46,29 @@ QIcon QueueIcon(int imageIndex) {
     return QIcon(pixmap);
 }
 
+QIcon LockIcon() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The shackle: a bow above the body.
+    p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.8));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath shackle;
+    shackle.moveTo(5, 8);
+    shackle.lineTo(5, 5.5);
+    shackle.arcTo(QRectF(5, 2, 6, 7), 180, -180);
+    shackle.lineTo(11, 8);
+    p.drawPath(shackle);
+    // The body, gold, with a keyhole.
+    p.setPen(QPen(QColor(0x8A, 0x6A, 0x10), 1));
+    p.setBrush(QColor(0xE0, 0xB0, 0x30));
+    p.drawRoundedRect(QRectF(3, 7.5, 10, 7.5), 1.5, 1.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x50, 0x40, 0x10));
+    p.drawEllipse(QRectF(7, 9.5, 2, 2));
+    p.drawRect(QRectF(7.5, 11, 1, 2.5));
+    return QIcon(pixmap);
+}
+
 } // namespace lumatrove

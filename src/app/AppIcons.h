@@ -1,5 +1,6 @@
 #pragma once
-// Pictures the program draws itself: its icon and the queue's three row icons.
+// Pictures the program draws itself: its icon, the queue's three row icons and the lock of an
+// encrypted connection.
 
 #include <QIcon>
 
@@ -11,5 +12,6 @@ inline constexpr int ProgramIconSizes[] = {16, 32, 48, 64, 128, 256};
 QIcon ProgramIcon();
 // 11: a deletion, 12: an upload, 13: a download; any other number gives no picture.
 QIcon QueueIcon(int imageIndex);
+QIcon LockIcon();
 
 } // namespace lumatrove

@@ -1,9 +1,11 @@
 // The connection bar, the session's event handlers and the keep-alive.
 
 #include "AppRules.h"
+#include "ConnectTarget.h"
 #include "MainFrm.h"
 #include "prefs/PreferencesRules.h"
 #include "prefs/Prompts.h"
+#include "prefs/SettingsKeys.h"
 #include "queue/SizeText.h"
 
 #include <QProgressBar>
@@ -84,30 +86,59 @@ void TMainForm::FTPClientWorkEnd(bool completed) {
         AddLogLine("Transfer complete", logcolor::Purple);
 }
 
+void TMainForm::ShowSecurity(const TSessionSecurity& security) {
+    if (security.Cipher.empty()) {
+        EncryptionPanel->hide();
+        EncryptionPanel->setToolTip({});
+        EncryptionPanel->setAccessibleDescription({});
+        return;
+    }
+    const QString text =
+        QString::fromStdString("Encrypted: " + security.Cipher + ". ") +
+        (security.DataEncrypted ? "File transfers and listings are encrypted too."
+                                : "File transfers and listings are not encrypted.");
+    EncryptionPanel->setToolTip(text);
+    EncryptionPanel->setAccessibleDescription(text);
+    EncryptionPanel->show();
+}
+
 void TMainForm::ConnectButtonClick() {
+    ConnectFromBar(std::nullopt);
+}
+
+void TMainForm::ConnectFromBar(std::optional<TEncryption> encryption) {
     if (HostName->text().isEmpty() || UserEdit->text().isEmpty()) {
         AppPrompts().Message("Information", "Please provide FTP server and user name.",
                              TMsgIcon::Information, TMsgButtons::Ok);
         return;
     }
-    OpenSessionFromFields();
+    OpenSessionFromFields(encryption);
 }
 
-void TMainForm::OpenSessionFromFields() {
+TEncryption TMainForm::DefaultEncryption() const {
+    return EncryptionFromNumber(TSettings(ProgramPaths.SettingsFile())
+                                    .ReadInteger(keys::Encryption, TSettingsReader::MainWindow));
+}
+
+void TMainForm::OpenSessionFromFields(std::optional<TEncryption> encryption) {
     if (!SessionFree())
         return;
     TConnectRequest request;
     request.User = UserEdit->text().toStdString();
     request.Password = PasswordEdit->text().toStdString();
-    request.Port = FieldInteger(PortEdit->text().toStdString());
-    request.Host = HostName->text().toStdString();
+    const TConnectTarget target = ConnectTargetFor(HostName->text().toStdString(),
+                                                   FieldInteger(PortEdit->text().toStdString()),
+                                                   encryption ? *encryption : DefaultEncryption());
+    request.Host = target.Host;
+    request.Port = target.Port;
+    request.Encryption = target.Encryption;
     Session->Connect(request, Ended());
     SetControls(); // Disconnect can cancel the connect and the login
 }
 
-void TMainForm::ConnectAndWait() {
+void TMainForm::ConnectAndWait(TEncryption encryption) {
     const bool busyBefore = Session->Busy();
-    ConnectButtonClick();
+    ConnectFromBar(encryption);
     if (busyBefore || !Session->Busy())
         return; // nothing was asked of the server
     // The window stays live meanwhile; only the caller waits.
@@ -131,11 +162,17 @@ void TMainForm::DisconnectClick() {
         QMetaObject::invokeMethod(
             this, [this] { AddLogLine("Operation cancelled.", logcolor::Maroon); },
             Qt::QueuedConnection);
-        Session->Abort();
+        AbortSession();
         return;
     }
     if (IsSessionConnected() && SessionFree())
         Session->Disconnect(Ended());
+}
+
+void TMainForm::AbortSession() {
+    Session->Abort();
+    // The session no longer waits for the answer: the question goes too.
+    AppPrompts().WithdrawCertificateQuestion();
 }
 
 void TMainForm::SpinPort(int step) {

@@ -120,7 +120,7 @@ void TMainForm::StopSession() {
     if (!SessionBusy())
         return;
     // The saved queue still holds every entry not yet done, the one in progress included.
-    Session->Abort();
+    AbortSession();
     Session->WaitIdle(1500, [] {
         QEventLoop turn;
         QTimer::singleShot(20, &turn, &QEventLoop::quit);

@@ -5,6 +5,7 @@
 
 #include "SessionLogFile.h"
 #include "SessionThread.h"
+#include "prefs/Encryption.h"
 #include "prefs/PreferencesHost.h"
 #include "queue/QueueEntry.h"
 
@@ -129,9 +130,10 @@ public:
 
     // The profile windows, each a new instance shown modally.
     void OpenSiteManager();
-    // The Site Manager's connect: the connect command, then the event loop turns until it has
-    // ended; throws a silent abort when it did not log in (its failure has been shown).
-    void ConnectAndWait();
+    // The Site Manager's connect: the connect command (a host without a scheme encrypted as
+    // `encryption` says), then the event loop turns until it has ended; throws a silent abort
+    // when it did not log in (its failure has been shown).
+    void ConnectAndWait(TEncryption encryption);
     void ChangeRemoteFolder(const std::string& folder);
     void OpenSiteWizard();
 
@@ -164,12 +166,20 @@ private:
     void ShowHelp();
     void ShowAbout();
     void SpinPort(int step);
-    void OpenSessionFromFields();
+    // The connect command: the field check, then the session opens with the bar's fields; a
+    // host without a scheme is encrypted as `encryption` says, or as the Preferences say.
+    void ConnectFromBar(std::optional<TEncryption> encryption);
+    void OpenSessionFromFields(std::optional<TEncryption> encryption = std::nullopt);
+    TEncryption DefaultEncryption() const;
+    // Cuts the running operation short, a certificate question it waits for included.
+    void AbortSession();
     void DisconnectClick();
     void FTPClientStatus(TNetStatus status, const std::string& text);
     void FTPClientWorkBegin(int64_t maximum);
     void FTPClientWork(int64_t count);
     void FTPClientWorkEnd(bool completed);
+    // The lock in the status bar: shown while the logged-in connection is encrypted.
+    void ShowSecurity(const TSessionSecurity& security);
     void ShowRemoteRows(const std::vector<TRemoteRow>& rows,
                         const std::optional<std::string>& folder);
     void ShowRemotePath(const std::string& path);
@@ -254,6 +264,7 @@ public:
     QTimer* NoopTimer;
     QTimer* Timer1;
     QLabel* StatusPanels[3];
+    QLabel* EncryptionPanel; // the lock, with the version and cipher as its tooltip
     QProgressBar* ProgressBar;
 };
 

@@ -1,5 +1,6 @@
 // Building the main window's toolbars, work area, bottom panel and status bar.
 
+#include "AppIcons.h"
 #include "ContextMenuAccess.h"
 #include "LocalRefresh.h"
 #include "LogList.h"
@@ -469,6 +470,12 @@ void TMainForm::BuildStatusBar() {
         StatusPanels[i]->setMinimumWidth(widths[i]);
         statusBar()->addWidget(StatusPanels[i], i == 2 ? 1 : 0);
     }
+    EncryptionPanel = new QLabel(statusBar());
+    EncryptionPanel->setObjectName("EncryptionPanel");
+    EncryptionPanel->setPixmap(LockIcon().pixmap(16, 16));
+    EncryptionPanel->setAccessibleName("Encrypted connection");
+    statusBar()->addPermanentWidget(EncryptionPanel);
+    EncryptionPanel->hide();
     ProgressBar = new QProgressBar(StatusPanels[1]);
     ProgressBar->setObjectName("ProgressBar");
     ProgressBar->setGeometry(0, 0, 200, 16);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -100,6 +101,54 @@ void QtPrompts::OpenFile(const std::string& path, bool) {
 
 bool QtPrompts::OpenHelp(const std::string& path) {
     return QDesktopServices::openUrl(LocalFileUrl(path));
+}
+
+TTrustAnswer QtPrompts::TrustCertificate(const TCertificateQuestion& question) {
+    // Not modal: the main window stays usable while the user reads the certificate, so that
+    // Disconnect, or closing the window, can end the connection and the question with it.
+    // Its parent is the window in front (the Site Manager while it connects), which a modal
+    // window does not block. Watched: a box that goes with that window ends the question too.
+    QWidget* front = QApplication::activeModalWidget();
+    QPointer<QMessageBox> box = new QMessageBox(front ? front : QApplication::activeWindow());
+    box->setObjectName("CertificateQuestion");
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowTitle(Q(CertificateQuestionCaption(question)));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(Q(CertificateQuestionText(question)));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setIcon(question.Changed() ? QMessageBox::Warning : QMessageBox::Question);
+    auto* always = box->addButton("Trust &always", QMessageBox::AcceptRole);
+    auto* once = box->addButton("Trust this &time only", QMessageBox::AcceptRole);
+    auto* no = box->addButton("Do &not trust", QMessageBox::RejectRole);
+    box->setDefaultButton(no);
+    box->setEscapeButton(no);
+
+    QEventLoop answered;
+    QObject::connect(box, &QMessageBox::finished, &answered, &QEventLoop::quit);
+    QObject::connect(box, &QObject::destroyed, &answered, &QEventLoop::quit);
+    OpenQuestion = box;
+    Withdrawn = false;
+    box->show();
+    answered.exec();
+    OpenQuestion = nullptr;
+
+    TTrustAnswer answer = TTrustAnswer::No;
+    if (box && !Withdrawn) {
+        if (box->clickedButton() == always)
+            answer = TTrustAnswer::Always;
+        else if (box->clickedButton() == once)
+            answer = TTrustAnswer::Once;
+    }
+    // Gone at once, not later: a hidden box must not stay the window in front of the next.
+    delete box;
+    return answer;
+}
+
+void QtPrompts::WithdrawCertificateQuestion() {
+    if (!OpenQuestion)
+        return;
+    Withdrawn = true;
+    OpenQuestion->reject();
 }
 
 void QtPrompts::ErrorBox(const std::string& text) {

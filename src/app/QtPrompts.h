@@ -3,6 +3,10 @@
 
 #include "prefs/Prompts.h"
 
+#include <QPointer>
+
+class QMessageBox;
+
 namespace lumatrove {
 
 class QtPrompts : public Prompts {
@@ -14,6 +18,12 @@ public:
     void OpenFile(const std::string& path, bool asText) override;
     bool OpenHelp(const std::string& path) override;
     void ErrorBox(const std::string& text) override;
+    TTrustAnswer TrustCertificate(const TCertificateQuestion& question) override;
+    void WithdrawCertificateQuestion() override;
+
+private:
+    QPointer<QMessageBox> OpenQuestion; // the certificate question while it is shown
+    bool Withdrawn = false;
 };
 
 } // namespace lumatrove

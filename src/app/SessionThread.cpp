@@ -3,9 +3,12 @@
 #include "SessionThread.h"
 
 #include "ftp/Session.h"
+#include "net/TextLines.h"
 #include "prefs/PreferencesRules.h"
+#include "prefs/ProgramPaths.h"
 #include "prefs/Prompts.h"
 #include "prefs/SettingsKeys.h"
+#include "prefs/TrustedCertificates.h"
 
 #include <atomic>
 #include <chrono>
@@ -44,13 +47,33 @@ bool PipelineQueries(const std::filesystem::path& settingsFile) {
     return TSettings(settingsFile).ReadBool(keys::PipelineQueries, TSettingsReader::MainWindow);
 }
 
+TNetUseTLS UseTLSFor(TEncryption encryption) {
+    switch (encryption) {
+    case TEncryption::Plain:
+        break;
+    case TEncryption::ExplicitIfAvailable:
+        return TNetUseTLS::utUseExplicitTLS;
+    case TEncryption::RequireExplicit:
+        return TNetUseTLS::utUseRequireTLS;
+    case TEncryption::RequireImplicit:
+        return TNetUseTLS::utUseImplicitTLS;
+    }
+    return TNetUseTLS::utNoTLSSupport;
+}
+
+std::filesystem::path TrustFileBeside(const std::filesystem::path& settingsFile) {
+    return settingsFile.empty() ? std::filesystem::path()
+                                : TrustedCertificatesPath(settingsFile.parent_path());
+}
+
 } // namespace
 
 struct TSessionThread::State {
     using WindowCall = std::function<void(TSessionThread&, TSessionWindow&)>;
 
     State(TSessionThread& owner, TSessionWindow& window, std::filesystem::path settingsFile)
-        : Owner(&owner), Window(&window), SettingsFile(std::move(settingsFile)) {
+        : Owner(&owner), Window(&window), TrustFile(TrustFileBeside(settingsFile)),
+          SettingsFile(std::move(settingsFile)) {
         Session.AutoLogin = true;
         Session.UseMLIS = true;
         Session.ProxySettings = {};
@@ -68,6 +91,7 @@ struct TSessionThread::State {
         Session.OnBannerBeforeLogin = nullptr;
         Session.OnBannerAfterLogin = nullptr;
         Session.OnAfterClientLogin = nullptr;
+        Session.OnCertificate = nullptr;
     }
 
     // Hands a call to the window thread, unless the window has gone.
@@ -131,11 +155,15 @@ struct TSessionThread::State {
         };
         Session.OnAfterClientLogin = [this](TNetFTP*) {
             Live = true;
-            ToWindow([](TSessionThread& owner, TSessionWindow& w) {
+            const TSessionSecurity security{Session.TLSDescription(), Session.DataEncrypted()};
+            ToWindow([security](TSessionThread& owner, TSessionWindow& w) {
                 owner.LoggedIn = true;
-                w.SessionLoggedIn();
+                w.SessionLoggedIn(security);
             });
             Refill();
+        };
+        Session.OnCertificate = [this](const TNetCertificate& certificate) {
+            return TrustCertificate(certificate);
         };
         Session.OnDisconnected = [this](TNetTCPConnection*) { ReportClosed(); };
         Session.OnWorkBegin = [this](TNetComponent*, TWorkMode, int64_t maximum) {
@@ -150,6 +178,38 @@ struct TSessionThread::State {
             ToWindow(
                 [completed](TSessionThread&, TSessionWindow& w) { w.SessionWorkEnd(completed); });
         };
+    }
+
+    // A certificate the system did not vouch for: one the user trusts always for this server
+    // goes through silently; any other is shown to the user, who decides. Nothing is sent to
+    // the server meanwhile; a question cut short refuses the certificate.
+    bool TrustCertificate(const TNetCertificate& certificate) {
+        const TTrustedCertificates trusted(TrustFile);
+        std::string before;
+        if (!TrustFile.empty()) {
+            before = trusted.Find(Server).value_or("");
+            if (!before.empty() && EqualsIgnoringCase(before, certificate.Fingerprint))
+                return true;
+        }
+        const TCertificateQuestion question{Server, certificate, before};
+        const TTrustAnswer answer = Ask<TTrustAnswer>(
+            [question](TSessionWindow& w) { return w.TrustCertificate(question); },
+            TTrustAnswer::No);
+        if (answer == TTrustAnswer::Always && !TrustFile.empty()) {
+            std::exception_ptr failure;
+            try {
+                trusted.Trust(Server, certificate.Fingerprint);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // Trusted for this connection all the same; the user learns it was not kept. The
+            // window holds the failure's last reference, as with an operation's failure.
+            if (failure)
+                ToWindow([failure = std::move(failure)](TSessionThread&, TSessionWindow&) {
+                    ShowFailure(failure);
+                });
+        }
+        return answer != TTrustAnswer::No;
     }
 
     // The window leaves "connected" once per logged-in connection.
@@ -270,7 +330,9 @@ struct TSessionThread::State {
     std::mutex AnswerLock;
     std::condition_variable Answered;
 
-    bool Live = false; // session thread: logged in, and the window not yet told it is over
+    bool Live = false;  // session thread: logged in, and the window not yet told it is over
+    std::string Server; // session thread: the connection's key among the trusted certificates
+    const std::filesystem::path TrustFile; // none: every unverified certificate is asked about
 
     // Last, so that it closes its connection while the rest still stands.
     TNetFTP Session;
@@ -381,6 +443,8 @@ void TSessionThread::Connect(const TConnectRequest& request, TSessionDone done) 
         [request](State& s) {
             s.Session.Username = request.User;
             s.Session.Password = request.Password;
+            s.Session.UseTLS = UseTLSFor(request.Encryption);
+            s.Server = TrustedServerKey(request.Host, request.Port);
             s.Session.OpenSession(request.Host, request.Port);
         },
         std::move(done));

@@ -8,6 +8,8 @@
 
 #include "ftp/DateTime.h"
 #include "net/Component.h"
+#include "prefs/CertificateQuestion.h"
+#include "prefs/Encryption.h"
 #include "prefs/PreferencesHost.h"
 #include "queue/TransferPUTGET.h"
 
@@ -30,6 +32,12 @@ struct TRemoteRow {
     TDateTime Modified = 0;
 };
 
+// How a logged-in connection is protected.
+struct TSessionSecurity {
+    std::string Cipher; // "TLSv1.3, TLS_AES_256_GCM_SHA384"; empty when nothing is encrypted
+    bool DataEncrypted = false;
+};
+
 // What the session thread reports to the window. Post is the only call made on the session
 // thread; it must run the call on the window thread, in the order posted. Every other member
 // is called on the window thread.
@@ -41,8 +49,8 @@ public:
     virtual void SessionStatus(TNetStatus status, const std::string& text) = 0;
     // The greeting (before login) or the login reply (after it).
     virtual void SessionBanner(const std::string& text, bool afterLogin) = 0;
-    // Logged in: the window switches to "connected".
-    virtual void SessionLoggedIn() = 0;
+    // Logged in: the window switches to "connected" and shows how the connection is protected.
+    virtual void SessionLoggedIn(const TSessionSecurity& security) = 0;
     // The connection is gone, once per connection that was logged in.
     virtual void SessionClosed() = 0;
     virtual void SessionWorkBegin(int64_t maximum) = 0;
@@ -63,6 +71,9 @@ public:
     virtual void SetTransferControls(bool enabled) = 0;
     virtual void RunLog(const std::string& text, TLogColour colour) = 0;
     virtual bool AskOverwrite() = 0;
+
+    // A server certificate that neither the system nor the trusted certificates vouch for.
+    virtual TTrustAnswer TrustCertificate(const TCertificateQuestion& question) = 0;
 };
 
 // Called on the window thread when an operation has ended; a null failure is success.
@@ -73,6 +84,7 @@ struct TConnectRequest {
     int Port = 21;
     std::string User;
     std::string Password;
+    TEncryption Encryption = TEncryption::Plain;
 };
 
 struct TViewFile {
@@ -82,7 +94,8 @@ struct TViewFile {
 
 class TSessionThread {
 public:
-    // The settings file holds the refill's preference; with none the refill is pipelined.
+    // The settings file holds the refill's preference; with none the refill is pipelined. The
+    // certificates the user trusts always are kept beside it; with none each is asked about.
     explicit TSessionThread(TSessionWindow& window, std::filesystem::path settingsFile = {});
     // Aborts what runs and lets the thread go; waits a short while at most.
     ~TSessionThread();

@@ -25,9 +25,13 @@ public:
     void SessionBanner(const std::string& text, bool afterLogin) override {
         Form.AddLogLine(text, afterLogin ? logcolor::Green : logcolor::Blue);
     }
-    void SessionLoggedIn() override { Form.SetControls(); }
+    void SessionLoggedIn(const TSessionSecurity& security) override {
+        Form.ShowSecurity(security);
+        Form.SetControls();
+    }
     void SessionClosed() override {
         Form.FTPView->clear();
+        Form.ShowSecurity({});
         Form.SetControls();
     }
     void SessionWorkBegin(int64_t maximum) override { Form.FTPClientWorkBegin(maximum); }
@@ -51,6 +55,9 @@ public:
     bool AskOverwrite() override {
         return AppPrompts().Message("Confirm", "The destination file already exists. Overwrite?",
                                     TMsgIcon::Confirmation, TMsgButtons::YesNo) == TMsgAnswer::Yes;
+    }
+    TTrustAnswer TrustCertificate(const TCertificateQuestion& question) override {
+        return AppPrompts().TrustCertificate(question);
     }
 
 private:

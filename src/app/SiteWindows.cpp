@@ -22,7 +22,7 @@ public:
         Form.PasswordEdit->setText(QString::fromStdString(password));
     }
     void SetLocalRoot(const std::string& folder) override { Form.SetLocalRoot(folder); }
-    void Connect() override { Form.ConnectAndWait(); }
+    void Connect(TEncryption encryption) override { Form.ConnectAndWait(encryption); }
     void ChangeRemoteFolder(const std::string& folder) override { Form.ChangeRemoteFolder(folder); }
 
 private:

@@ -1,6 +1,9 @@
 #pragma once
 // Small pieces every dialog of the program builds its fields and buttons from.
 
+#include "Encryption.h"
+
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -27,6 +30,21 @@ inline std::string Text(const QLineEdit* edit) {
 }
 inline void SetText(QLineEdit* edit, const std::string& text) {
     edit->setText(QString::fromStdString(text));
+}
+
+// The encryption choices, in the order of their numbers.
+inline QComboBox* EncryptionList(QWidget* parent, const char* name) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(name);
+    for (const char* text : EncryptionTexts)
+        list->addItem(text);
+    return list;
+}
+inline TEncryption ChosenEncryption(const QComboBox* list) {
+    return EncryptionFromNumber(list->currentIndex());
+}
+inline void ShowEncryption(QComboBox* list, TEncryption encryption) {
+    list->setCurrentIndex(EncryptionNumber(encryption));
 }
 
 // "OK" (the default button) and "Cancel" at the right of a bottom strip.

@@ -92,6 +92,9 @@ TPreferencesForm::TPreferencesForm(QWidget* parent, std::filesystem::path settin
     PipelineBox = new QCheckBox("Send size and date queries ahead of replies", general);
     PipelineBox->setObjectName("PipelineBox");
     g->addRow(PipelineBox);
+    EncryptionList = form::EncryptionList(general, "EncryptionList");
+    EncryptionList->setToolTip("How a host typed without ftpes:// or ftps:// is connected to");
+    g->addRow("Encryption:", EncryptionList);
     Pages->addTab(general, "General");
 
     // Proxy
@@ -198,6 +201,8 @@ void TPreferencesForm::ReadSettings() {
     SetText(NoopEdit, Settings.ReadString(keys::Noop, R::Preferences));
     Host.SetNoopInterval(SecondsToMilliseconds(FieldInteger(Text(NoopEdit))));
     PipelineBox->setChecked(Settings.ReadBool(keys::PipelineQueries, R::Preferences));
+    form::ShowEncryption(EncryptionList, EncryptionFromNumber(Settings.ReadInteger(
+                                             keys::Encryption, R::Preferences)));
     PassiveBox->setChecked(Settings.ReadBool(keys::PassiveConnection, R::Preferences));
     Host.SetPassive(PassiveBox->isChecked());
     const int type = Settings.ReadInteger(keys::ProxyType, R::Preferences);
@@ -230,6 +235,11 @@ void TPreferencesForm::WriteSettings() {
     Host.SetSaveQueueOnExit(SaveQueueBox->isChecked());
     Settings.WriteString(keys::Noop, Text(NoopEdit));
     Settings.WriteBool(keys::PipelineQueries, PipelineBox->isChecked());
+    // A settings file from before the choice existed keeps its bytes until one is made.
+    const TEncryption encryption = form::ChosenEncryption(EncryptionList);
+    if (encryption != TEncryption::Plain ||
+        Settings.File().KeyExists(keys::Encryption.Section, keys::Encryption.Name))
+        Settings.WriteInteger(keys::Encryption, EncryptionNumber(encryption));
     Settings.WriteBool(keys::PassiveConnection, PassiveBox->isChecked());
     Settings.WriteInteger(keys::ProxyType, FirewallList->currentIndex());
     Settings.WriteString(keys::ProxyHost, Text(ProxyHostEdit));

@@ -57,6 +57,7 @@ private:
     QCheckBox* SaveQueueBox;
     QLineEdit* NoopEdit;
     QCheckBox* PipelineBox;
+    QComboBox* EncryptionList;
     QCheckBox* PassiveBox;
     QComboBox* FirewallList;
     QLineEdit* ProxyHostEdit;

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "ExtensionList.h"
+#include "TrustedCertificates.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -133,6 +134,10 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& settingsFold
 
 std::filesystem::path ExtensionListPath(const std::filesystem::path& settingsFolder) {
     return settingsFolder / ExtensionListFileName;
+}
+
+std::filesystem::path TrustedCertificatesPath(const std::filesystem::path& settingsFolder) {
+    return settingsFolder / TrustedCertificatesFileName;
 }
 
 } // namespace lumatrove

@@ -39,4 +39,7 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& settingsFold
 
 std::filesystem::path ExtensionListPath(const std::filesystem::path& settingsFolder);
 
+// The servers whose certificate the user trusts always, beside the settings file.
+std::filesystem::path TrustedCertificatesPath(const std::filesystem::path& settingsFolder);
+
 } // namespace lumatrove

@@ -1,8 +1,10 @@
 #pragma once
 // Every modal interaction of the program goes through this one seam: message boxes, text
-// prompts, the folder-browse dialog, opening a file or the help document, and the
-// application-wide error box. The windows' implementation shows real dialogs; tests install
-// a scripted one that records what was shown and answers as told.
+// prompts, the question about a server's certificate, the folder-browse dialog, opening a file
+// or the help document, and the application-wide error box. The windows' implementation shows real
+// dialogs; tests install a scripted one that records what was shown and answers as told.
+
+#include "CertificateQuestion.h"
 
 #include <exception>
 #include <memory>
@@ -32,6 +34,12 @@ public:
     virtual bool OpenHelp(const std::string& path) = 0;
     // The application-wide error box: caption "Lumatrove", error icon, OK.
     virtual void ErrorBox(const std::string& text) = 0;
+    // A server certificate nobody vouched for: trust it always, this time only, or not at all.
+    // Prompts that cannot ask refuse it.
+    virtual TTrustAnswer TrustCertificate(const TCertificateQuestion&) { return TTrustAnswer::No; }
+    // Closes the certificate question, when one is open, as refused: the session that asked it
+    // has stopped waiting (a disconnect, the window closing).
+    virtual void WithdrawCertificateQuestion() {}
 };
 
 // The prompts in use; the application installs its own at start, tests their scripted one.

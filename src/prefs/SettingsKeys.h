@@ -63,6 +63,9 @@ inline constexpr TSettingKey Noop              {"Preferences", "NOOP",          
 // The refill writes many SIZE and MDTM lines ahead of their replies; off for a server or proxy
 // that cannot take commands before it has answered the ones before.
 inline constexpr TSettingKey PipelineQueries   {"Preferences", "Pipeline Queries",   Boolean, "1"};
+// How the connection bar encrypts a host given without a scheme of its own, as the number of a
+// TEncryption; absent means plain FTP.
+inline constexpr TSettingKey Encryption        {"Preferences", "Encryption",         Integer, "0"};
 
 inline constexpr TSettingKey PassiveConnection {"Proxies", "Passive Connection", Boolean, "0"};
 inline constexpr TSettingKey ProxyType         {"Proxies", "Proxy Type",         Integer, "0"};
@@ -97,6 +100,7 @@ inline constexpr std::array All{
     &SaveQueue,
     &Noop,
     &PipelineQueries,
+    &Encryption,
     &PassiveConnection,
     &ProxyType,
     &ProxyHost,

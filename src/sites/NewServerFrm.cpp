@@ -74,6 +74,8 @@ TNewServerForm::TNewServerForm(QWidget* parent, const TSiteStore& store, TSiteMa
     auto* portLabel = new QLabel("Port:", logon);
     l->addRow(portLabel, portRow);
     portLabel->setBuddy(PortEdit);
+    EncryptionList = form::EncryptionList(logon, "EncryptionList");
+    l->addRow("Encryption:", EncryptionList);
     AnonymousCheckbox = new QCheckBox("Anonymous Login", logon);
     AnonymousCheckbox->setObjectName("AnonymousCheckbox");
     l->addRow(AnonymousCheckbox);
@@ -149,6 +151,7 @@ void TNewServerForm::FormShow() {
         edit->clear();
     DescriptionMemo->clear();
     AnonymousCheckbox->setChecked(false);
+    form::ShowEncryption(EncryptionList, TEncryption::Plain);
     Pages->setCurrentIndex(0);
     if (!EditedName)
         return;
@@ -157,6 +160,7 @@ void TNewServerForm::FormShow() {
     DescriptionMemo->setPlainText(QString::fromStdString(profile.Description));
     Set(FTPServerEdit, profile.FTPServer);
     Set(PortEdit, profile.Port);
+    form::ShowEncryption(EncryptionList, profile.Encryption);
     AnonymousCheckbox->setChecked(profile.Anonymous);
     Set(UserEdit, profile.User);
     Set(PasswordEdit, profile.Password);
@@ -226,7 +230,8 @@ void TNewServerForm::OkClick() {
                               Text(PasswordEdit),
                               Text(EmailEdit),
                               Text(RemoteDir),
-                              Text(LocalDir)};
+                              Text(LocalDir),
+                              form::ChosenEncryption(EncryptionList)};
     // A renamed profile is written under its new name before the old file goes, so a failed
     // write never loses the profile.
     if (EditedName)

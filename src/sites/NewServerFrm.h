@@ -7,6 +7,7 @@
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -34,6 +35,7 @@ public:
     QPlainTextEdit* DescriptionMemo;
     QLineEdit* FTPServerEdit;
     QLineEdit* PortEdit;
+    QComboBox* EncryptionList;
     QCheckBox* AnonymousCheckbox;
     QLineEdit* UserEdit;
     QLineEdit* PasswordEdit;

@@ -20,7 +20,7 @@ TSiteManagerForm::TSiteManagerForm(QWidget* parent, std::filesystem::path sitesF
     : QDialog(parent), Store(std::move(sitesFolder)), Host(host) {
     setObjectName("SiteManagerForm");
     setWindowTitle("Site Manager");
-    setFixedSize(460, 300);
+    setFixedSize(560, 300);
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
     auto action = [&](QStyle::StandardPixmap icon, const char* hint, const char* name) {
@@ -41,9 +41,9 @@ TSiteManagerForm::TSiteManagerForm(QWidget* parent, std::filesystem::path sitesF
     SitesView = new QTreeWidget(this);
     SitesView->setObjectName("SitesView");
     SitesView->setAccessibleName("Sites");
-    SitesView->setHeaderLabels({"Site", "FTP Server", "User", "Description"});
-    const int widths[] = {100, 100, 100, 139};
-    for (int i = 0; i < 4; ++i)
+    SitesView->setHeaderLabels({"Site", "FTP Server", "User", "Description", "Encryption"});
+    const int widths[] = {100, 100, 100, 139, 100};
+    for (int i = 0; i < 5; ++i)
         SitesView->setColumnWidth(i, widths[i]);
     SitesView->setRootIsDecorated(false);
     SitesView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -100,10 +100,11 @@ void TSiteManagerForm::PopulateFTPServers() {
     SitesView->clear();
     for (const auto& file : Store.List()) {
         const SiteProfile profile = Store.ReadFile(file, TProfileReader::SiteManagerList);
-        new QTreeWidgetItem(SitesView, {QString::fromStdString(profile.Profile),
-                                        QString::fromStdString(profile.FTPServer),
-                                        QString::fromStdString(profile.User),
-                                        QString::fromStdString(profile.Description)});
+        new QTreeWidgetItem(
+            SitesView,
+            {QString::fromStdString(profile.Profile), QString::fromStdString(profile.FTPServer),
+             QString::fromStdString(profile.User), QString::fromStdString(profile.Description),
+             EncryptionShortTexts[static_cast<size_t>(EncryptionNumber(profile.Encryption))]});
     }
     SitesView->clearSelection();
 }
@@ -145,7 +146,7 @@ void TSiteManagerForm::ConnectButtonClick() {
     else
         Host.FillConnectionBar(p.FTPServer, p.Port, p.User, p.Password);
     Host.SetLocalRoot(p.LocalDir);
-    Host.Connect();
+    Host.Connect(p.Encryption);
     if (p.RemoteDir != "/")
         Host.ChangeRemoteFolder(p.RemoteDir);
     accept();

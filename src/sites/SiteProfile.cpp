@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* Section = "Setup";
 constexpr const char* Extension = ".ftp";
+constexpr const char* EncryptionKey = "Encryption";
 
 // One key of a profile file and each reader's default; no default means that reader skips it.
 struct ProfileKey {
@@ -92,6 +93,8 @@ SiteProfile TSiteStore::ReadFile(const std::string& fileName, TProfileReader rea
         std::string value = ini.ReadString(Section, key.Name, *fallback);
         profile.*key.Field = std::move(value);
     }
+    profile.Encryption = EncryptionFromNumber(
+        ini.ReadInteger(Section, EncryptionKey, EncryptionNumber(TEncryption::Plain)));
     if (reader == TProfileReader::NewServerEdit && profile.Port.empty())
         profile.Port = "21";
     profile.Password = UnscrambleText(profile.Password, PasswordKey);
@@ -112,6 +115,8 @@ void TSiteStore::Write(const SiteProfile& profile) const {
         else
             ini.WriteString(Section, key.Name, profile.*key.Field);
     }
+    if (profile.Encryption != TEncryption::Plain || ini.KeyExists(Section, EncryptionKey))
+        ini.WriteInteger(Section, EncryptionKey, EncryptionNumber(profile.Encryption));
 }
 
 void TSiteStore::Delete(const std::string& name) const {

@@ -1,6 +1,9 @@
 #pragma once
 // Stored server profiles: one profile file per server, "<sites folder>/<name>.ftp", section
-// "Setup" with ten keys. The password is stored scrambled; this type holds it as typed.
+// "Setup" with ten keys, and "Encryption" once the profile is encrypted. The password is
+// stored scrambled; this type holds it as typed.
+
+#include "prefs/Encryption.h"
 
 #include <filesystem>
 #include <string>
@@ -19,6 +22,8 @@ struct SiteProfile {
     std::string Email;
     std::string RemoteDir;
     std::string LocalDir;
+    // Stored as its number under "Encryption"; a profile without the key is plain FTP.
+    TEncryption Encryption = TEncryption::Plain;
 
     bool operator==(const SiteProfile&) const = default;
 };
@@ -50,8 +55,10 @@ public:
     SiteProfile ReadFile(const std::string& fileName, TProfileReader reader) const;
     SiteProfile Read(const std::string& name, TProfileReader reader) const;
 
-    // Writes the ten keys in order, one write each, into the file of `profile.Profile`.
-    // Throws EIniWriteError; keys written before the failure stay.
+    // Writes the ten keys in order, one write each, into the file of `profile.Profile`, then
+    // "Encryption" unless the profile is plain FTP and its file has no such key yet (so that a
+    // plain profile's file stays as it always was). Throws EIniWriteError; keys written before
+    // the failure stay.
     void Write(const SiteProfile& profile) const;
 
     // Deletes the profile's file; a file that is already gone is no failure.

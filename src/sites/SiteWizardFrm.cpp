@@ -64,6 +64,14 @@ TSiteWizardForm::TSiteWizardForm(QWidget* parent, std::filesystem::path sitesFol
     FTPServerEdit = Edit(server, "FTPServerEdit");
     FTPServerEdit->setAccessibleName("FTP server");
     server->layout()->addWidget(FTPServerEdit);
+    auto* encryptionLabel =
+        new QLabel("Please choose how the connection to the server is encrypted.", server);
+    encryptionLabel->setWordWrap(true);
+    server->layout()->addWidget(encryptionLabel);
+    EncryptionList = form::EncryptionList(server, "EncryptionList");
+    EncryptionList->setAccessibleName("Encryption");
+    encryptionLabel->setBuddy(EncryptionList);
+    server->layout()->addWidget(EncryptionList);
     addPage(server);
 
     auto* logon = Page("Logon Credentials",
@@ -185,7 +193,8 @@ bool TSiteWizardForm::Finish() {
     }
     Store.Write({name, "Created by SiteWizard", FTPServerEdit->text().toStdString(), "21", false,
                  UserEdit->text().toStdString(), PasswordEdit->text().toStdString(), "",
-                 RemoteDir->text().toStdString(), LocalDir->text().toStdString()});
+                 RemoteDir->text().toStdString(), LocalDir->text().toStdString(),
+                 form::ChosenEncryption(EncryptionList)});
     return true;
 }
 

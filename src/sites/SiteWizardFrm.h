@@ -5,6 +5,7 @@
 
 #include <QWizard>
 
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 
@@ -16,12 +17,13 @@ public:
     TSiteWizardForm(QWidget* parent, std::filesystem::path sitesFolder);
 
     bool validateCurrentPage() override;
-    // Finish: the folder defaults, the duplicate check, the ten keys. False keeps the wizard
-    // open on its last page.
+    // Finish: the folder defaults, the duplicate check, the ten keys and the encryption. False
+    // keeps the wizard open on its last page.
     bool Finish();
 
     QLineEdit* ProfileEdit;
     QLineEdit* FTPServerEdit;
+    QComboBox* EncryptionList;
     QLineEdit* UserEdit;
     QLineEdit* PasswordEdit;
     QLineEdit* LocalDir;

@@ -181,3 +181,26 @@ TEST(Preferences, TheExtensionListIsSortedAndAFailedLoadKeepsWhatWasShown) {
     EXPECT_EQ(test::ReadBytes(w.Program / "TarniFTPEXT.sav"),
               "asp\r\nbat\r\nHTM\r\nIni\r\ntxt\r\n");
 }
+
+TEST(Preferences, TheEncryptionChoiceIsWrittenOnlyOnceMade) {
+    Window w("[Preferences]\r\nNOOP=60\r\n");
+    auto list = [&w] { return Control<QComboBox>(w, "EncryptionList"); };
+    Edit(w, [&] {
+        EXPECT_EQ(list()->currentText().toStdString(), "Use plain FTP (not encrypted)");
+        EXPECT_EQ(list()->count(), 4);
+    });
+    // A settings file from before the choice keeps its bytes while the choice is not made.
+    const std::string untouched = w.Settings();
+    EXPECT_EQ(untouched.find("Encryption"), std::string::npos);
+    Edit(w, [] {});
+    EXPECT_EQ(w.Settings(), untouched);
+
+    Edit(
+        w, [&] { list()->setCurrentIndex(2); }, "OkButton");
+    EXPECT_NE(w.Settings().find("Encryption=2"), std::string::npos);
+    Edit(w, [&] {
+        EXPECT_EQ(list()->currentText().toStdString(), "Require explicit FTP over TLS");
+        list()->setCurrentIndex(0);
+    });
+    EXPECT_NE(w.Settings().find("Encryption=0"), std::string::npos) << "plain again, once chosen";
+}

@@ -19,6 +19,10 @@ public:
     std::vector<std::string> Opened;
     std::function<void()> OnMessage; // runs inside the next message, before it is answered
     std::function<void()> OnQuery;   // runs inside the next text prompt, before it is answered
+    std::vector<TCertificateQuestion> Certificates; // every certificate question, in order
+    std::deque<TTrustAnswer> TrustAnswers;          // No when empty
+    std::function<void()> OnCertificate;            // runs inside the next certificate question
+    int Withdrawn = 0; // how often an open certificate question was withdrawn
 
     TMsgAnswer Message(const std::string& caption, const std::string& text, TMsgIcon,
                        TMsgButtons buttons) override {
@@ -68,6 +72,24 @@ public:
         return HelpOpens;
     }
     void ErrorBox(const std::string& text) override { Shown.push_back("error|" + text); }
+    TTrustAnswer TrustCertificate(const TCertificateQuestion& question) override {
+        Certificates.push_back(question);
+        Asking = true;
+        if (OnCertificate) {
+            auto run = std::move(OnCertificate);
+            OnCertificate = nullptr;
+            run();
+        }
+        Asking = false;
+        if (TrustAnswers.empty())
+            return TTrustAnswer::No;
+        auto answer = TrustAnswers.front();
+        TrustAnswers.pop_front();
+        return answer;
+    }
+    void WithdrawCertificateQuestion() override { Withdrawn += Asking; }
+
+    bool Asking = false; // inside a certificate question
 
     std::vector<std::string> Errors() const {
         std::vector<std::string> errors;

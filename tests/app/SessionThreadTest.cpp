@@ -61,7 +61,7 @@ public:
 
     void SessionStatus(TNetStatus, const std::string& text) override { Log.push_back(text); }
     void SessionBanner(const std::string&, bool) override { Log.push_back("banner"); }
-    void SessionLoggedIn() override { Log.push_back("logged in"); }
+    void SessionLoggedIn(const TSessionSecurity&) override { Log.push_back("logged in"); }
     void SessionClosed() override { Log.push_back("closed"); }
     void SessionWorkBegin(int64_t maximum) override {
         Log.push_back("work " + std::to_string(maximum));
@@ -89,6 +89,10 @@ public:
     bool AskOverwrite() override {
         Log.push_back("asked");
         return OnAsk ? OnAsk() : true;
+    }
+    TTrustAnswer TrustCertificate(const TCertificateQuestion&) override {
+        Log.push_back("certificate");
+        return TTrustAnswer::No;
     }
 
     Lines Log;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +33,9 @@ namespace {
 
 struct Sites : Window {
     std::filesystem::path Folder = Program / "sites";
-    Sites() { std::filesystem::create_directory(Folder); }
+    explicit Sites(const std::string& settings = {}) : Window(settings) {
+        std::filesystem::create_directory(Folder);
+    }
     TSiteStore Store() const { return TSiteStore(Folder); }
     std::string Value(const std::string& name, const std::string& key) const {
         TIniFile ini(Folder / (name + ".ftp"));
@@ -392,4 +395,95 @@ TEST(SiteWindows, EveryFieldIsNamedForScreenReaders) {
                          {"server LocalDir", "Starting Local Directory:"},
                          {"wizard LocalDir", "Local Directory:"},
                          {"wizard RemoteDir", "Remote Directory:"}}));
+}
+
+TEST(SiteWindows, TheEncryptionChoiceIsShownEditedAndListed) {
+    Sites s;
+    s.Store().Write({"Old", "", "h", "21", false, "u", "", "", "/", "/"});
+    WhenModal<TSiteWizardForm>([](TSiteWizardForm* w) {
+        w->ProfileEdit->setText("Wizard");
+        w->next();
+        EXPECT_EQ(w->EncryptionList->currentIndex(), 0) << "plain FTP unless chosen";
+        w->FTPServerEdit->setText("ftp.example.org");
+        w->EncryptionList->setCurrentIndex(3);
+        for (int page = 1; page < 4; ++page) {
+            w->UserEdit->setText("u");
+            w->next();
+        }
+        w->button(QWizard::FinishButton)->click();
+    });
+    s.Form->findChild<QAction*>("SiteWizardItem")->trigger();
+    EXPECT_EQ(s.Value("Wizard", "Encryption"), "3");
+
+    auto column = [](TSiteManagerForm* m, int column) {
+        Lines texts;
+        for (int i = 0; i < m->SitesView->topLevelItemCount(); ++i)
+            texts.push_back(m->SitesView->topLevelItem(i)->text(column).toStdString());
+        return texts;
+    };
+    s.OpenManager([&](TSiteManagerForm* m) {
+        EXPECT_EQ(m->SitesView->headerItem()->text(4).toStdString(), "Encryption");
+        EXPECT_EQ(column(m, 4), (Lines{"Plain FTP", "Implicit TLS"}));
+        Select(m, "Wizard");
+        WhenModal<TNewServerForm>([](TNewServerForm* d) {
+            EXPECT_EQ(d->EncryptionList->currentText().toStdString(),
+                      "Require implicit FTP over TLS");
+            d->reject();
+        });
+        m->PropertiesAction->trigger();
+        Select(m, "Old");
+        WhenModal<TNewServerForm>([](TNewServerForm* d) {
+            EXPECT_EQ(d->EncryptionList->currentIndex(), 0);
+            d->EncryptionList->setCurrentIndex(1);
+            d->findChild<QPushButton*>("OkButton")->click();
+        });
+        m->PropertiesAction->trigger();
+        EXPECT_EQ(column(m, 4), (Lines{"TLS if available", "Implicit TLS"}));
+        WhenModal<TNewServerForm>([](TNewServerForm* d) {
+            EXPECT_EQ(d->EncryptionList->currentIndex(), 0) << "a new profile starts plain";
+            FillAndSave(d, "New", "h", "u",
+                        [](TNewServerForm* n) { n->EncryptionList->setCurrentIndex(2); });
+        });
+        m->AddAction->trigger();
+    });
+    EXPECT_EQ(s.Value("Old", "Encryption"), "1");
+    EXPECT_EQ(s.Value("New", "Encryption"), "2");
+}
+
+// A profile connects as it says, whatever the Preferences' default: a profile from before the
+// choice connects with plain FTP as it always did.
+TEST(SiteManager, AProfileConnectsWithItsOwnEncryption) {
+    test::PyFtpServer secure("127.0.0.1", test::PyFtpServer::Tls::Required);
+    test::PyFtpServer plain;
+    Sites s("[Preferences]\r\nEncryption=2\r\n");
+    SiteProfile tls{"Secure",
+                    "",
+                    "127.0.0.1",
+                    std::to_string(secure.Port()),
+                    false,
+                    test::PyFtpServer::User,
+                    test::PyFtpServer::Password,
+                    "",
+                    "/",
+                    "/"};
+    tls.Encryption = TEncryption::RequireExplicit;
+    s.Store().Write(tls);
+    s.Store().Write({"Old", "", "127.0.0.1", std::to_string(plain.Port()), false,
+                     test::PyFtpServer::User, test::PyFtpServer::Password, "", "/", "/"});
+    s.Prompts->TrustAnswers = {TTrustAnswer::Once};
+    for (const char* profile : {"Secure", "Old"}) {
+        SCOPED_TRACE(profile);
+        s.OpenManager([&](TSiteManagerForm* m) {
+            Select(m, profile);
+            m->ConnectAction->trigger();
+        });
+        s.Settle();
+        ASSERT_TRUE(s.Prompts->Errors().empty()) << s.Prompts->Errors().front();
+        EXPECT_TRUE(s.Form->IsSessionConnected());
+        s.Form->DisconnectAction->trigger();
+        s.Settle();
+    }
+    EXPECT_EQ(s.Prompts->Certificates.size(), 1u);
+    EXPECT_EQ(secure.Commands().front(), "AUTH TLS");
+    EXPECT_EQ(plain.Commands().front(), "USER tester");
 }

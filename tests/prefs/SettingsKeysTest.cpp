@@ -27,6 +27,8 @@ TEST(SettingsKeys, DefaultsOfEachReaderOnAFirstStart) {
     EXPECT_FALSE(settings.ReadBool(keys::ResumeDownloads, R::TransferWorker));
     EXPECT_TRUE(settings.ReadBool(keys::PipelineQueries, R::MainWindow))
         << "a settings file from before the key pipelines";
+    EXPECT_EQ(settings.ReadInteger(keys::Encryption, R::MainWindow), 0)
+        << "a settings file from before the key connects with plain FTP";
 
     // The two keys whose readers disagree.
     EXPECT_EQ(settings.ReadString(keys::LogFile, R::Preferences), "");

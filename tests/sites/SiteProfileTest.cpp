@@ -113,6 +113,32 @@ TEST_F(Sites, WritingIntoAMissingSitesFolderFails) {
     EXPECT_FALSE(std::filesystem::exists(Folder)) << "the folder is not created";
 }
 
+TEST_F(Sites, EncryptionIsStoredOnlyOnceChosenAndAnOldProfileIsPlain) {
+    // A profile from before the choice: plain FTP for every reader.
+    WriteBytes(Folder / "Old.ftp", "[Setup]\nProfile=Old\nFTP Server=h\nPort=21\n");
+    for (auto reader : {TProfileReader::NewServerEdit, TProfileReader::SiteManagerList,
+                        TProfileReader::SiteManagerConnect})
+        EXPECT_EQ(Store.Read("Old", reader).Encryption, TEncryption::Plain);
+
+    // Each choice round-trips as its number after the ten keys.
+    Store.Write(Home());
+    const std::string tenKeys = ReadBytes(Folder / "Home.ftp");
+    for (auto encryption : {TEncryption::ExplicitIfAvailable, TEncryption::RequireExplicit,
+                            TEncryption::RequireImplicit, TEncryption::Plain}) {
+        auto profile = Home();
+        profile.Encryption = encryption;
+        Store.Write(profile);
+        EXPECT_EQ(ReadBytes(Folder / "Home.ftp"),
+                  tenKeys + "Encryption=" + std::to_string(EncryptionNumber(encryption)) + "\n")
+            << "plain again is written over the choice once there was one";
+        EXPECT_EQ(Store.Read("Home", TProfileReader::SiteManagerConnect).Encryption, encryption);
+    }
+
+    // A number no choice has (edited by hand, or from a later version) is plain FTP.
+    WriteBytes(Folder / "Odd.ftp", "[Setup]\nEncryption=7\n");
+    EXPECT_EQ(Store.Read("Odd", TProfileReader::SiteManagerConnect).Encryption, TEncryption::Plain);
+}
+
 TEST_F(Sites, LongValuesComeBackCut) {
     auto profile = Home();
     profile.Description = std::string(3000, 'd');
