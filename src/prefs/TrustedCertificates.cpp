@@ -63,7 +63,7 @@ std::string TrustedServerKey(const std::string& host, int port) {
     std::string key;
     for (char c : host)
         key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (key.find(':') != std::string::npos && key.front() != '[')
+    if (!key.empty() && key.find(':') != std::string::npos && key.front() != '[')
         key = "[" + key + "]";
     return key + ":" + std::to_string(port);
 }
