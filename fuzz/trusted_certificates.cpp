@@ -35,9 +35,13 @@ std::string Contents(const std::filesystem::path& file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
-    static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() /
-        ("lumatrove-fuzz-trusted-" + std::to_string(::getpid()) + ".txt");
+    // One file for the run, removed when the fuzzer exits.
+    static const struct TFile {
+        std::filesystem::path Path = std::filesystem::temp_directory_path() /
+                                     ("lumatrove-fuzz-trusted-" + std::to_string(::getpid()));
+        ~TFile() { std::filesystem::remove(Path); }
+    } scratch;
+    const std::filesystem::path& file = scratch.Path;
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data) + 2, static_cast<std::streamsize>(size - 2));
