@@ -29,14 +29,16 @@ inline void ConnectTo(Window& w, const ScriptedFtpPeer& peer) {
     w.Settle();
 }
 
-// Fills the connection bar for the real server's account and presses Connect: at `host`, and
-// at `port` when the server is reached through something in between (0: the server's own).
-inline void ConnectTo(Window& w, const PyFtpServer& server, const std::string& host = "127.0.0.1",
+// Fills the connection bar for a real server's account (pyftpdlib's, vsftpd's) and presses
+// Connect: at `host`, and at `port` when the server is reached through something in between
+// (0: the server's own).
+template <class Server>
+inline void ConnectTo(Window& w, const Server& server, const std::string& host = "127.0.0.1",
                       int port = 0) {
     w.Form->HostName->setText(QString::fromStdString(host));
     w.Form->PortEdit->setText(QString::number(port ? port : server.Port()));
-    w.Form->UserEdit->setText(PyFtpServer::User);
-    w.Form->PasswordEdit->setText(PyFtpServer::Password);
+    w.Form->UserEdit->setText(Server::User);
+    w.Form->PasswordEdit->setText(Server::Password);
     w.Form->ConnectAction->trigger();
     w.Settle();
 }
