@@ -75,6 +75,7 @@ if [[ "$mode" == tls ]]; then
     -addext subjectAltName=IP:127.0.0.1 2>/dev/null
   cat >> "$work/vsftpd.conf" <<CONF
 ssl_enable=YES
+ssl_ciphers=HIGH
 allow_anon_ssl=YES
 force_anon_logins_ssl=YES
 force_anon_data_ssl=YES

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace lumatrove {
@@ -145,11 +146,59 @@ bool TNetIOHandlerStack::SendSome(const char* from, size_t length, int timeoutMs
     return BindingHandle->SendWithin(from, length, timeoutMs, sent);
 }
 
+bool TNetIOHandlerStack::ReceiveTLSIntoFile(TNetFileStream& file, int64_t& remaining,
+                                            bool untilClosed) {
+    // Decrypted into one piece that stays in the processor's cache and written from there:
+    // not through the input buffer and the file's write-behind buffer, whose two copies (and
+    // the page cache's copy from memory the cache no longer holds) doubled the system time.
+    constexpr size_t Piece = 64 * 1024;
+    std::unique_ptr<char[]> piece(new char[Piece]);
+    const int timeout = ReadTimeout > 0 ? ReadTimeout : -2;
+    while (remaining > 0) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(remaining, Piece));
+        size_t filled = 0;
+        bool ended = false;
+        // The first record waits; more join the piece while they are already here.
+        do {
+            size_t received = 0;
+            if (!Tls->Receive(piece.get() + filled, want - filled, filled ? 0 : timeout,
+                              received)) {
+                if (filled)
+                    break;
+                throw ENetReadTimeout();
+            }
+            if (received == 0) {
+                ended = true;
+                break;
+            }
+            filled += received;
+        } while (filled < want && Tls->Pending());
+        if (filled > 0) {
+            file.WriteThrough(piece.get(), filled);
+            remaining -= static_cast<int64_t>(filled);
+            for (size_t done = 0; done < filled;) {
+                const size_t part = std::min(filled - done, static_cast<size_t>(RecvBufferSize));
+                WorkProgress(TWorkMode::wmRead, static_cast<int64_t>(part));
+                done += part;
+            }
+        }
+        if (ended) {
+            ClosedGracefully = true;
+            CheckPeerClosed(false, false);
+            if (untilClosed)
+                return true;
+            throw ENetConnClosedGracefully();
+        }
+    }
+    return true;
+}
+
 bool TNetIOHandlerStack::ReceiveIntoFile(TNetFileStream& file, int64_t& remaining,
                                          bool untilClosed) {
+    if (Tls && !ClosedGracefully && SocketAllocated())
+        return ReceiveTLSIntoFile(file, remaining, untilClosed);
     // The bytes go from the socket into a pipe and from there into the file's page cache: one
-    // copy instead of three (socket to input buffer to file buffer to page cache). TLS bytes
-    // must be decrypted on their way, so they take the input buffer.
+    // copy instead of three (socket to input buffer to file buffer to page cache).
     if (Tls || ClosedGracefully || !SocketAllocated())
         return false;
     int ends[2];

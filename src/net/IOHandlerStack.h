@@ -66,6 +66,8 @@ protected:
     bool ReceiveIntoFile(TNetFileStream& file, int64_t& remaining, bool untilClosed) override;
 
 private:
+    bool ReceiveTLSIntoFile(TNetFileStream& file, int64_t& remaining, bool untilClosed);
+
     std::unique_ptr<TNetTLSLayer> Tls; // none while the connection is plain
 };
 

@@ -89,6 +89,12 @@ void TNetFileStream::Flush() {
     WriteAt(Pending.get(), count, PendingStart);
 }
 
+void TNetFileStream::WriteThrough(const void* from, size_t count) {
+    Flush();
+    WriteAt(static_cast<const char*>(from), count, Pos);
+    Pos += static_cast<int64_t>(count);
+}
+
 int64_t TNetFileStream::Size() const {
     const_cast<TNetFileStream*>(this)->Flush();
     struct stat st {};

@@ -69,6 +69,9 @@ public:
     size_t Read(void* into, size_t count) override;
     void Write(const void* from, size_t count) override;
     void Flush();
+    // Writes at the position at once, past the write-behind buffer: for a caller whose own
+    // pieces are already large and still in the processor's cache.
+    void WriteThrough(const void* from, size_t count);
     // Writes `count` bytes waiting in the pipe `pipeRead` at the position, without copying
     // them through memory of ours where the system can.
     void WriteFromPipe(int pipeRead, size_t count);

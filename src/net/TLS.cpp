@@ -340,6 +340,10 @@ void TNetTLSLayer::Finish(int timeoutMs) {
     ERR_clear_error();
 }
 
+bool TNetTLSLayer::Pending() const {
+    return SSL_has_pending(P->Ssl) == 1;
+}
+
 bool TNetTLSLayer::Verified() const {
     return SSL_get_verify_result(P->Ssl) == X509_V_OK && SSL_get0_peer_certificate(P->Ssl);
 }

@@ -52,6 +52,8 @@ public:
     void Finish(int timeoutMs);
 
     bool ClosedCleanly() const { return CleanClose; }
+    // True when decrypted bytes, or received bytes still to decrypt, are waiting here.
+    bool Pending() const;
     // True when the system's trust store and the host name vouch for the certificate.
     bool Verified() const;
     // The certificate and, when not verified, why.

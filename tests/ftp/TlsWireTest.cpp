@@ -225,8 +225,9 @@ TEST(TlsWire, BrokenDataConnectionsFailAndTheSessionStaysInStep) {
             failed = true;
         }
         EXPECT_EQ(failed, c.Fails);
-        if (!c.Fails)
+        if (!c.Fails) {
             EXPECT_EQ(test::ReadBytes(local / "f"), "whole");
+        }
         EXPECT_EQ(s.Ftp.SendNoop(), 200);
         s.CheckScript();
     }
