@@ -1,5 +1,7 @@
 #pragma once
-// The size text of queue rows: bytes / 1024 written with the pattern "#,##" and " KB".
+// Size texts: kilobytes (bytes / 1024) written with the pattern "#,##" and " KB". The queue's
+// rows keep the texts they were made with (the queue file holds them); the local and remote
+// lists write every size by one rule of their own.
 
 #include <cstdint>
 #include <string>
@@ -17,5 +19,9 @@ std::string FormatGroupedNumber(double value, std::string_view thousandsSeparato
 
 // `bytes` is -1 when the size query failed.
 std::string QueueSizeText(int64_t bytes, TSizeTextKind kind, std::string_view thousandsSeparator);
+
+// The size column of the local and remote lists: nothing when no size is known (-1), "0 KB"
+// for an empty file, at least "1 KB" for any other, else the pattern.
+std::string ListSizeText(int64_t bytes, std::string_view thousandsSeparator);
 
 } // namespace lumatrove
