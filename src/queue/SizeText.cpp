@@ -26,6 +26,14 @@ std::string QueueSizeText(int64_t bytes, TSizeTextKind kind, std::string_view th
     return FormatGroupedNumber(kilobytes, thousandsSeparator) + " KB";
 }
 
+std::string QueueSizeShown(std::string_view stored, std::string_view method) {
+    if (stored != " KB")
+        return std::string(stored);
+    if (method == "PUT" || method == "GET")
+        return "1 KB";
+    return method == "DDEL" ? "" : "< 1 KB";
+}
+
 std::string ListSizeText(int64_t bytes, std::string_view thousandsSeparator) {
     if (bytes < 0)
         return {};

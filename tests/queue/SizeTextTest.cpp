@@ -52,3 +52,14 @@ TEST(SizeText, ListRows) {
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(ListSizeText(bytes, ","), text) << bytes;
 }
+
+// The queue list words the bare pattern's " KB"; every other stored text shows as it is.
+TEST(SizeText, QueueRowsAsShown) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {" KB", "GET", "1 KB"}, {" KB", "PUT", "1 KB"},  {" KB", "DEL", "< 1 KB"},
+        {" KB", "DDEL", ""},    {"0 KB", "GET", "0 KB"}, {"2 KB", "DEL", "2 KB"},
+        {"KB", "DEL", "KB"},    {"", "DEL", ""},
+    };
+    for (const auto& [stored, method, shown] : cases)
+        EXPECT_EQ(QueueSizeShown(stored, method), shown) << stored << " " << method;
+}
