@@ -1,6 +1,7 @@
 // Building the main window's toolbars, work area, bottom panel and status bar.
 
 #include "ContextMenuAccess.h"
+#include "LocalFileModel.h"
 #include "LocalRefresh.h"
 #include "LogList.h"
 #include "MainFrm.h"
@@ -309,7 +310,7 @@ void TMainForm::BuildWorkArea() {
     row->addWidget(LocalFolderCombo, 1);
     row->addWidget(browse);
     l->addLayout(row);
-    LocalModel = new QFileSystemModel(this);
+    LocalModel = new TLocalFileModel(this);
     static auto* localIcons = new TLocalIcons; // stateless, shared by every window
     LocalModel->setIconProvider(localIcons);
     LocalModel->setFilter(QDir::AllEntries | QDir::NoDot | QDir::Hidden | QDir::System);
