@@ -9,14 +9,9 @@
 namespace lumatrove {
 
 TRemoteSize RemoteSizeText(int64_t bytes, const QLocale& locale) {
-    double kilobytes = static_cast<double>(bytes) / 1024.0;
-    if (!(kilobytes > 0))
-        return {false, "0"};
-    if (kilobytes < 1)
-        kilobytes = 1;
-    return {true, QString::fromStdString(
-                      FormatGroupedNumber(kilobytes, locale.groupSeparator().toStdString())) +
-                      " KB"};
+    const QString text =
+        QString::fromStdString(ListSizeText(bytes, locale.groupSeparator().toStdString()));
+    return {bytes >= 0, text, bytes > 0 ? text : QString("0")};
 }
 
 QString LongTimeFormat(const QLocale& locale) {
@@ -39,6 +34,11 @@ QString DateTimeText(TDateTime value, const QLocale& locale) {
     if (ms > 0 && ms < 86400000)
         text += " " + locale.toString(QTime::fromMSecsSinceStartOfDay(ms), LongTimeFormat(locale));
     return text;
+}
+
+TRemoteDate RemoteDateText(TDateTime value, const QLocale& locale) {
+    const QString text = DateTimeText(value, locale);
+    return {value == 0 ? QString() : text, text};
 }
 
 int CompareColumnTexts(const QString& a, const QString& b) {

@@ -13,12 +13,24 @@
 
 namespace lumatrove {
 
+// A remote row's size. Any size the server gave, 0 as well, makes a file; only a refused SIZE
+// (-1) makes a folder. The text follows the lists' size rule and is empty for a folder. Header
+// sorting compares "0" for an empty file and a folder alike, the text both once showed, so the
+// rows keep the order they always had.
 struct TRemoteSize {
     bool IsFile;
     QString Text;
+    QString SortText;
 };
-// A positive size is a file of at least "1 KB"; 0 or -1 (no size) is a folder showing "0".
 TRemoteSize RemoteSizeText(int64_t bytes, const QLocale& locale);
+
+// A remote row's date: empty where the server gave none (the zero date-time); header sorting
+// compares the date text even then, which keeps the order the rows always had.
+struct TRemoteDate {
+    QString Text;
+    QString SortText;
+};
+TRemoteDate RemoteDateText(TDateTime value, const QLocale& locale);
 
 // The locale's long time format without a time zone: hours, minutes and seconds.
 QString LongTimeFormat(const QLocale& locale);

@@ -42,7 +42,7 @@ void TMainForm::ViewRemoteFile() {
     // From the lowest selected entry upwards, up to the first folder (or empty file).
     std::vector<TViewFile> files;
     const auto rows = SelectedRemoteRows();
-    for (auto it = rows.rbegin(); it != rows.rend() && (*it)->text(1) != "0"; ++it)
+    for (auto it = rows.rbegin(); it != rows.rend() && roles::RemoteSize(*it) > 0; ++it)
         files.push_back({RemotePath() + roles::RemoteName(*it), roles::RemoteName(*it)});
     if (files.empty())
         return;

@@ -16,10 +16,26 @@ constexpr int Colour = Qt::UserRole + 2;
 constexpr int ImageIndex = Qt::UserRole + 3;
 constexpr int Bytes = Qt::UserRole + 4;
 constexpr int Id = Qt::UserRole + 5;
+// A remote row: the size the server gave, -1 for none.
+constexpr int Size = Qt::UserRole + 6;
+// Any list's cell: the text a header click compares, where it is not the text shown.
+constexpr int SortText = Qt::UserRole + 7;
 
 // The server's bytes of a remote row's name.
 inline std::string RemoteName(const QTreeWidgetItem* item) {
     return item->data(0, NameBytes).toByteArray().toStdString();
+}
+
+// The size the server gave for a remote row, -1 for none.
+inline int64_t RemoteSize(const QTreeWidgetItem* item) {
+    const QVariant size = item->data(0, Size);
+    return size.isValid() ? size.toLongLong() : -1;
+}
+
+// The text a header click compares in `column`.
+inline QString ComparedText(const QTreeWidgetItem* item, int column) {
+    const QVariant text = item->data(column, SortText);
+    return text.isValid() ? text.toString() : item->text(column);
 }
 
 // A queue row's identity.

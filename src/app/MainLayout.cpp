@@ -2,6 +2,7 @@
 
 #include "AppIcons.h"
 #include "ContextMenuAccess.h"
+#include "LocalFileModel.h"
 #include "LocalRefresh.h"
 #include "LogList.h"
 #include "MainFrm.h"
@@ -310,7 +311,7 @@ void TMainForm::BuildWorkArea() {
     row->addWidget(LocalFolderCombo, 1);
     row->addWidget(browse);
     l->addLayout(row);
-    LocalModel = new QFileSystemModel(this);
+    LocalModel = new TLocalFileModel(this);
     static auto* localIcons = new TLocalIcons; // stateless, shared by every window
     LocalModel->setIconProvider(localIcons);
     LocalModel->setFilter(QDir::AllEntries | QDir::NoDot | QDir::Hidden | QDir::System);

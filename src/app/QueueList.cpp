@@ -5,6 +5,7 @@
 #include "AppRules.h"
 #include "ItemRoles.h"
 #include "MainFrm.h"
+#include "queue/SizeText.h"
 
 #include <QTreeWidget>
 
@@ -38,6 +39,16 @@ QTreeWidgetItem* TMainForm::MakeQueueItem(const QueueEntry& entry, uint64_t id) 
         stored << Stored(entry.SubItems[c]);
         item->setText(static_cast<int>(c + 1), DecodeName(entry.SubItems[c]));
     }
+    // The size as shown may say more than the stored text, which the queue file keeps; header
+    // sorting still compares the stored text.
+    const std::string size(entry.Column(ColSize));
+    const std::string shown = QueueSizeShown(size, entry.Column(ColMethod));
+    if (shown != size) {
+        item->setText(1, DecodeName(shown));
+        item->setData(1, roles::SortText, DecodeName(size));
+    }
+    if (!entry.SubItems.empty())
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     item->setData(0, roles::Bytes, stored);
     item->setData(0, roles::ImageIndex, entry.ImageIndex);
     item->setData(0, roles::Id, QVariant::fromValue<qulonglong>(id));

@@ -54,9 +54,13 @@ void TMainForm::ShowRemoteRows(const std::vector<TRemoteRow>& rows,
     FTPView->setUpdatesEnabled(false);
     for (const auto& row : rows) {
         const TRemoteSize size = RemoteSizeText(row.Size, locale);
-        const QString date = DateTimeText(row.Modified, locale);
-        auto* item = new QTreeWidgetItem({DecodeName(row.Name), size.Text, date});
+        const TRemoteDate date = RemoteDateText(row.Modified, locale);
+        auto* item = new QTreeWidgetItem({DecodeName(row.Name), size.Text, date.Text});
         item->setData(0, roles::NameBytes, QByteArray::fromStdString(row.Name));
+        item->setData(0, roles::Size, QVariant::fromValue<qlonglong>(row.Size));
+        item->setData(1, roles::SortText, size.SortText);
+        item->setData(2, roles::SortText, date.SortText);
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setIcon(0, size.IsFile ? fileIcon : folderIcon);
         FTPView->addTopLevelItem(item);
     }
@@ -107,7 +111,8 @@ void TMainForm::HeaderClicked(QTreeWidget* list, int column) {
     const bool descending = last == column;
     last = descending ? -1 : column;
     ReorderRows(list, [column, descending](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        const int order = CompareColumnTexts(a->text(column), b->text(column));
+        const int order =
+            CompareColumnTexts(roles::ComparedText(a, column), roles::ComparedText(b, column));
         return descending ? order > 0 : order < 0;
     });
 }

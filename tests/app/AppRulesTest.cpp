@@ -12,21 +12,23 @@ using namespace lumatrove;
 
 TEST(AppRules, RemoteSizeTexts) {
     QLocale english(QLocale::English, QLocale::UnitedStates);
-    const std::tuple<int64_t, bool, const char*> cases[] = {
-        {1, true, "1 KB"},
-        {1023, true, "1 KB"},
-        {1535, true, "1 KB"},
-        {1536, true, "2 KB"},
-        {2560, true, "3 KB"},
-        {1048576, true, "1,024 KB"},
-        {0, false, "0"},
-        {-1, false, "0"},
-        {int64_t(3) << 30, true, "3,145,728 KB"}, // past 2 GiB: still a file
+    // Sorting compares the texts the list has always sorted by: "0" for no size and empty files.
+    const std::tuple<int64_t, bool, const char*, const char*> cases[] = {
+        {1, true, "1 KB", "1 KB"},
+        {1023, true, "1 KB", "1 KB"},
+        {1535, true, "1 KB", "1 KB"},
+        {1536, true, "2 KB", "2 KB"},
+        {2560, true, "3 KB", "3 KB"},
+        {1048576, true, "1,024 KB", "1,024 KB"},
+        {0, true, "0 KB", "0"}, // an empty file is a file
+        {-1, false, "", "0"},   // only a refused SIZE makes a folder
+        {int64_t(3) << 30, true, "3,145,728 KB", "3,145,728 KB"}, // past 2 GiB: still a file
     };
-    for (const auto& [bytes, file, text] : cases) {
+    for (const auto& [bytes, file, text, sortText] : cases) {
         const auto size = RemoteSizeText(bytes, english);
         EXPECT_EQ(size.IsFile, file) << bytes;
         EXPECT_EQ(size.Text.toStdString(), text) << bytes;
+        EXPECT_EQ(size.SortText.toStdString(), sortText) << bytes;
     }
 }
 
@@ -38,6 +40,11 @@ TEST(AppRules, DateTexts) {
     const TDateTime noon = EncodeDate(2024, 2, 29) + EncodeTime(23, 59, 59, 0);
     const QString text = DateTimeText(noon, c);
     EXPECT_TRUE(text.contains("23:59:59")) << text.toStdString();
+    // The remote list: no date shown where the server gave none, compared as it always was.
+    EXPECT_EQ(RemoteDateText(0, c).Text, QString());
+    EXPECT_EQ(RemoteDateText(0, c).SortText, DateTimeText(0, c));
+    EXPECT_EQ(RemoteDateText(noon, c).Text, text);
+    EXPECT_EQ(RemoteDateText(noon, c).SortText, text);
 }
 
 TEST(AppRules, ColumnCompareEnablingAndTexts) {

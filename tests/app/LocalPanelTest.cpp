@@ -122,3 +122,40 @@ TEST(LocalPanel, AFolderOpenedDuringARunShowsWhatTheRunWritesIntoIt) {
     ASSERT_EQ(s.W.Prompts->Shown.size(), 2u);
     EXPECT_TRUE(shownDuringRun) << "a file downloaded showed only after the run";
 }
+
+// Sizes read as in the remote list and sit at the right; a click on "Size" still orders by the
+// byte count, not by the text.
+TEST(LocalPanel, SizesFollowTheListsRuleAndSortByByteCount) {
+    test::Window w;
+    const auto folder = w.Work.path();
+    const std::pair<const char*, size_t> files[] = {
+        {"ten.bin", 10240}, {"nine.bin", 9216}, {"big.bin", 300000},
+        {"small.txt", 500}, {"empty.txt", 0},
+    };
+    for (const auto& [name, bytes] : files)
+        test::WriteBytes(folder / name, std::string(bytes, 'x'));
+    std::filesystem::create_directory(folder / "dir");
+    w.Form->SetLocalRoot(folder.string());
+
+    auto* model = w.Form->LocalModel;
+    auto size = [&](const char* name) {
+        return model->index((folder / name).string().c_str()).siblingAtColumn(1);
+    };
+    const std::pair<const char*, const char*> texts[] = {
+        {"ten.bin", "10 KB"},  {"nine.bin", "9 KB"},  {"big.bin", "293 KB"},
+        {"small.txt", "1 KB"}, {"empty.txt", "0 KB"}, {"dir", ""},
+    };
+    for (const auto& [name, text] : texts) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return size(name).data().toString().toStdString() == text; }, 30000))
+            << name << ": " << size(name).data().toString().toStdString();
+        EXPECT_EQ(size(name).data(Qt::TextAlignmentRole).toInt(),
+                  int(Qt::AlignRight | Qt::AlignVCenter))
+            << name;
+    }
+
+    w.Form->LocalList->sortByColumn(1, Qt::AscendingOrder);
+    const Lines bySize{"empty.txt", "small.txt", "nine.bin", "ten.bin", "big.bin"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::LocalNames(*w.Form, bySize) == bySize; }, 30000))
+        << testing::PrintToString(test::LocalNames(*w.Form, bySize));
+}

@@ -162,17 +162,18 @@ TEST(MainForm, ConnectBrowseSortAndDisconnectAgainstARealServer) {
     };
     EXPECT_EQ(row("a.txt")->text(1).toStdString(), "10 KB");
     EXPECT_EQ(row("b.txt")->text(1).toStdString(), "2 KB");
-    EXPECT_EQ(row("empty.txt")->text(1).toStdString(), "0") << "an empty file shows as a folder";
-    EXPECT_EQ(row("sub")->text(1).toStdString(), "0");
+    EXPECT_EQ(row("empty.txt")->text(1).toStdString(), "0 KB") << "an empty file is a file";
+    EXPECT_EQ(row("sub")->text(1).toStdString(), "") << "a folder has no size";
     EXPECT_FALSE(row("a.txt")->text(2).isEmpty());
     EXPECT_EQ(w.Form->RemotePathBar->text().toStdString(), "/");
 
     // Sorting: by size text (10 KB before 2 KB), reversed on the second click, name order
-    // after the next refresh.
+    // after the next refresh. The empty file and the folder compare as the "0" both once
+    // showed, so they keep their name order between them.
     view->header()->sectionClicked(1);
-    EXPECT_EQ(Column(view, 1), (Lines{"0", "0", "10 KB", "2 KB"}));
+    EXPECT_EQ(Column(view, 1), (Lines{"0 KB", "", "10 KB", "2 KB"}));
     view->header()->sectionClicked(1);
-    EXPECT_EQ(Column(view, 1), (Lines{"2 KB", "10 KB", "0", "0"}));
+    EXPECT_EQ(Column(view, 1), (Lines{"2 KB", "10 KB", "0 KB", ""}));
     w.Form->RefreshAction->trigger();
     w.Settle();
     EXPECT_EQ(Column(view, 0), (Lines{"a.txt", "b.txt", "empty.txt", "sub"}));

@@ -88,3 +88,25 @@ TEST(QueueTexts, EachListRemembersItsOwnSortColumn) {
     ClickHeader(queue, 1);
     EXPECT_EQ(Column(queue, 1), (Lines{"1 KB", "10 KB", "9 KB"})) << "the third click ascends";
 }
+
+// A size the pattern left without digits is shown in words; the stored text is what the queue
+// file gets and what a header click compares, so the order stays as it was.
+TEST(QueueTexts, ASizeUnderHalfAKilobyteShowsANumberAndKeepsItsStoredText) {
+    Window w;
+    const std::vector<QueueEntry> rows = {
+        Entry("small", " KB", "GET"), Entry("gone", " KB", "DEL"), Entry("dir", " KB", "DDEL"),
+        Entry("zero", "0 KB", "PUT"), Entry("big", "2 KB", "GET"),
+    };
+    w.Form->SetQueueRows(rows);
+    auto* queue = w.Form->Queue;
+    EXPECT_EQ(Column(queue, 1), (Lines{"1 KB", "< 1 KB", "", "0 KB", "2 KB"}));
+    for (int i = 0; i < queue->topLevelItemCount(); ++i)
+        EXPECT_EQ(queue->topLevelItem(i)->textAlignment(1), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(w.Form->QueueRows(), rows) << "the stored texts go back unchanged";
+
+    ClickHeader(queue, 1);
+    EXPECT_EQ(Column(queue, 0), (Lines{"small", "gone", "dir", "zero", "big"}));
+    queue->topLevelItem(4)->setSelected(true);
+    w.Form->MoveItemUp(); // a moved row is made anew from its stored texts
+    EXPECT_EQ(Column(queue, 1), (Lines{"1 KB", "< 1 KB", "", "2 KB", "0 KB"}));
+}

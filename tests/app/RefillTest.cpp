@@ -1,20 +1,121 @@
-// The remote list's refill with the pipelining preference off and on: the same commands in the
-// same order on the wire to a real server, and the same rows.
+// The remote list's refill: what each row shows of what the server gave; with the pipelining
+// preference off and on, the same commands in the same order on the wire to a real server, and
+// the same rows.
 
 #include "ScriptedConnect.h"
 #include "Window.h"
+#include "app/AppRules.h"
 #include "prefs/SettingsKeys.h"
 #include "support/DelayRelay.h"
 #include "support/PyFtpServer.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace lumatrove;
 using Lines = std::vector<std::string>;
+
+namespace {
+
+// SIZE and MDTM as a server answers them for a folder (both refused), an empty file, a file
+// without a date and a file with one.
+test::ScriptedFtpPeer& ExpectRows(test::ScriptedFtpPeer& peer) {
+    return test::ExpectRefill(peer, "sub\r\nempty\r\nb.txt\r\na.txt\r\n")
+        .Expect("SIZE sub", "550 not a plain file")
+        .Expect("MDTM sub", "550 not a plain file")
+        .Expect("SIZE empty", "213 0")
+        .Expect("MDTM empty", "213 20240304120000")
+        .Expect("SIZE b.txt", "213 2048")
+        .Expect("MDTM b.txt", "213 20010101000000")
+        .Expect("SIZE a.txt", "213 10")
+        .Expect("MDTM a.txt", "550 no date")
+        .Expect("PWD", "257 \"/\"");
+}
+
+QTreeWidgetItem* Row(const QTreeWidget* view, const std::string& name) {
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        if (view->topLevelItem(i)->text(0).toStdString() == name)
+            return view->topLevelItem(i);
+    return nullptr;
+}
+
+Lines Column(const QTreeWidget* view, int column) {
+    Lines texts;
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        texts.push_back(view->topLevelItem(i)->text(column).toStdString());
+    return texts;
+}
+
+} // namespace
+
+TEST(Refill, AFolderShowsNoSizeNoDateAndAnEmptyFileIsAFile) {
+    test::ScriptedFtpPeer peer;
+    ExpectRows(test::ExpectLogin(peer)).Expect("SYST", "215 UNIX");
+    // The double-click on the empty file asks its size and refills; it changes no folder.
+    ExpectRows(peer.Expect("SIZE empty", "213 0"));
+    peer.Start();
+    test::Window w;
+    test::ConnectTo(w, peer);
+    ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
+    auto* view = w.Form->FTPView;
+    ASSERT_EQ(view->topLevelItemCount(), 4);
+
+    const QImage folder = w.Form->style()->standardIcon(QStyle::SP_DirIcon).pixmap(16).toImage();
+    const QImage file = w.Form->style()->standardIcon(QStyle::SP_FileIcon).pixmap(16).toImage();
+    ASSERT_NE(folder, file);
+    struct {
+        const char* Name;
+        bool Folder;
+        const char* Size;
+        bool Dated;
+    } const rows[] = {
+        {"sub", true, "", false},
+        {"empty", false, "0 KB", true},
+        {"a.txt", false, "1 KB", false},
+        {"b.txt", false, "2 KB", true},
+    };
+    for (const auto& r : rows) {
+        const auto* item = Row(view, r.Name);
+        ASSERT_TRUE(item) << r.Name;
+        EXPECT_EQ(item->icon(0).pixmap(16).toImage(), r.Folder ? folder : file) << r.Name;
+        EXPECT_EQ(item->text(1).toStdString(), r.Size) << r.Name;
+        EXPECT_EQ(item->text(2).isEmpty(), !r.Dated)
+            << r.Name << ": " << item->text(2).toStdString();
+        EXPECT_EQ(item->textAlignment(1), int(Qt::AlignRight | Qt::AlignVCenter)) << r.Name;
+    }
+
+    // Header sorting keeps the order it always had: the rows compare as they read before an
+    // empty file and a folder were told apart ("0" for both) and an undated row left blank
+    // (the zero date's text).
+    emit view->header()->sectionClicked(1);
+    EXPECT_EQ(Column(view, 0), (Lines{"empty", "sub", "a.txt", "b.txt"}));
+    Lines before = Column(view, 0);
+    auto dateAsBefore = [&](const std::string& name) {
+        const QString text = Row(view, name)->text(2);
+        return text.isEmpty() ? DateTimeText(0, QLocale::system()) : text;
+    };
+    std::stable_sort(before.begin(), before.end(), [&](const std::string& a, const std::string& b) {
+        return CompareColumnTexts(dateAsBefore(a), dateAsBefore(b)) < 0;
+    });
+    emit view->header()->sectionClicked(2);
+    EXPECT_EQ(Column(view, 0), before);
+
+    view->clearSelection();
+    Row(view, "empty")->setSelected(true);
+    emit view->itemDoubleClicked(Row(view, "empty"), 0);
+    ASSERT_TRUE(w.Settle());
+    EXPECT_TRUE(w.Prompts->Errors().empty());
+    EXPECT_EQ(w.Form->RemotePathBar->text().toStdString(), "/");
+    EXPECT_EQ(view->topLevelItemCount(), 4);
+    for (const auto& m : peer.Mismatches())
+        ADD_FAILURE() << m;
+}
 
 TEST(Refill, PipelinedOrNotTheSameWireAndTheSameRows) {
     test::PyFtpServer server;

@@ -33,3 +33,33 @@ TEST(SizeText, UsesTheGivenThousandsSeparator) {
     EXPECT_EQ(FormatGroupedNumber(-2500.5, ","), "-2,501");
     EXPECT_EQ(FormatGroupedNumber(-0.4, ","), "");
 }
+
+// One rule for the size column of the local and the remote list.
+TEST(SizeText, ListRows) {
+    const std::pair<int64_t, const char*> cases[] = {
+        {-1, ""}, // the server gave no size: a folder
+        {0, "0 KB"},
+        {1, "1 KB"},
+        {500, "1 KB"}, // a file under a kilobyte counts as one
+        {1023, "1 KB"},
+        {1535, "1 KB"},
+        {1536, "2 KB"},
+        {2560, "3 KB"},
+        {300000, "293 KB"},
+        {1048576, "1,024 KB"},
+        {int64_t(3) << 30, "3,145,728 KB"}, // past 2 GiB
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(ListSizeText(bytes, ","), text) << bytes;
+}
+
+// The queue list words the bare pattern's " KB"; every other stored text shows as it is.
+TEST(SizeText, QueueRowsAsShown) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {" KB", "GET", "1 KB"}, {" KB", "PUT", "1 KB"},  {" KB", "DEL", "< 1 KB"},
+        {" KB", "DDEL", ""},    {"0 KB", "GET", "0 KB"}, {"2 KB", "DEL", "2 KB"},
+        {"KB", "DEL", "KB"},    {"", "DEL", ""},
+    };
+    for (const auto& [stored, method, shown] : cases)
+        EXPECT_EQ(QueueSizeShown(stored, method), shown) << stored << " " << method;
+}
