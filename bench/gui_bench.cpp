@@ -5,6 +5,7 @@
 //   gui_bench [entries, default 1000]
 //   gui_bench ENTRIES ROUND_TRIP_MS PIPELINE(0|1) [ROUNDS, default 3]
 //   gui_bench queue FILES [log|read|local]
+//   gui_bench download MIB [ROUNDS, default 5] [FTP_BENCH, default ftp_bench beside this program]
 //
 // The second form times only the refill, in passive mode, with the "Pipeline Queries"
 // preference off or on, and (for a round trip above 0) the control connection through a
@@ -19,6 +20,11 @@
 // a cost per file that grows with the log, the queue or the folder shows as a falling rate. The
 // platform is offscreen unless QT_QPA_PLATFORM is set, so the run can be watched on a desktop with
 // an accessibility bridge listening.
+//
+// The fourth form times one download of MIB mebibytes through the window's queue (the progress
+// column and bar showing) against the engine alone (the ftp_bench program) fetching the same
+// file from the same server, in paired rounds whose order alternates, and prints each round's
+// times and their ratio (window / engine), then the medians.
 
 #include "app/MainFrm.h"
 #include "prefs/Prompts.h"
@@ -40,7 +46,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
+#include <vector>
 
 using namespace lumatrove;
 using Clock = std::chrono::steady_clock;
@@ -97,6 +106,64 @@ void ShowFolderInList(const TMainForm& form, const std::filesystem::path& folder
     std::printf("the local list shows %d of %ld entries %.2f s after the run\n", LocalRows(form),
                 static_cast<long>(expected), Seconds(ended));
 }
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Every timed download starts alike: the server's file read once into the page cache, the
+// last download's file deleted and nothing left dirty.
+void Prepare(const std::filesystem::path& local) {
+    std::filesystem::remove(local);
+    sync();
+}
+
+// The window's queue and the engine alone, fetching `name` by turns.
+int CompareDownloads(TMainForm& form, const test::PyFtpServer& server,
+                     const std::filesystem::path& folder, const std::string& name, int rounds,
+                     const std::string& engine) {
+    const std::filesystem::path local = folder / name;
+    const std::string command = engine + " 127.0.0.1 " + std::to_string(server.Port()) + " " +
+                                test::PyFtpServer::User + " " + test::PyFtpServer::Password +
+                                " passive download /" + name + " " + local.string() + " >/dev/null";
+    std::vector<double> window, alone, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double times[2] = {0, 0}; // window, engine
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool throughWindow = (turn == 0) == (round % 2 == 0);
+            Prepare(local);
+            const auto started = Clock::now();
+            if (throughWindow) {
+                form.AppendQueueRow(
+                    MakeQueueEntry("GET", name, "1 KB", "/", (folder / "").string(), "127.0.0.1"));
+                form.findChild<QAction*>("TransferButton")->trigger();
+                WaitIdle(form);
+            } else if (std::system(command.c_str()) != 0) {
+                std::fprintf(stderr, "%s failed\n", command.c_str());
+                return 1;
+            }
+            times[throughWindow ? 0 : 1] = Seconds(started);
+            if (!form.QueueRows().empty()) {
+                std::fprintf(stderr, "the queue run did not fetch %s\n", name.c_str());
+                return 1;
+            }
+        }
+        window.push_back(times[0]);
+        alone.push_back(times[1]);
+        ratios.push_back(times[0] / times[1]);
+        std::printf("round %d (%s first): window %.2f s, engine %.2f s, ratio %.3f\n", round + 1,
+                    round % 2 == 0 ? "window" : "engine", times[0], times[1], ratios.back());
+        std::fflush(stdout);
+    }
+    std::printf("median: window %.2f s, engine %.2f s, ratio %.3f (range %.3f-%.3f)\n",
+                Median(window), Median(alone), Median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+    Prepare(local);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,12 +171,17 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const bool queueRun = argc > 2 && std::string(argv[1]) == "queue";
+    const std::filesystem::path self = std::filesystem::absolute(argv[0]);
+    const bool download = argc > 2 && std::string(argv[1]) == "download";
+    const int downloadRounds = download && argc > 3 ? std::atoi(argv[3]) : 5;
+    const std::string engine =
+        download && argc > 4 ? argv[4] : (self.parent_path() / "ftp_bench").string();
+    const bool queueRun = download || (argc > 2 && std::string(argv[1]) == "queue");
     if (queueRun) {
         --argc;
         ++argv;
     }
-    const int entries = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int entries = download ? 0 : argc > 1 ? std::atoi(argv[1]) : 1000;
     const bool overDistance = !queueRun && argc > 3;
     const int roundTripMs = overDistance ? std::atoi(argv[2]) : 0;
     const bool pipeline = !overDistance || std::atoi(argv[3]) != 0;
@@ -141,6 +213,20 @@ int main(int argc, char** argv) {
         test::WriteBytes(server.Root() / ("file" + std::to_string(i) + ".txt"),
                          std::string(i, 'x'));
 
+    if (download) {
+        const std::string name = "big.bin";
+        {
+            std::FILE* file = std::fopen((server.Root() / name).c_str(), "wb");
+            std::vector<char> block(1 << 20);
+            for (size_t i = 0; i < block.size(); ++i)
+                block[i] = static_cast<char>(i * 7919 >> 3);
+            for (int i = 0, mib = std::atoi(argv[1]); file && i < mib; ++i)
+                std::fwrite(block.data(), 1, block.size(), file);
+            if (file)
+                std::fclose(file);
+        }
+        return CompareDownloads(form, server, program.path(), name, downloadRounds, engine);
+    }
     if (queueRun) {
         const std::string how = argc > 2 ? argv[2] : "";
         if (how == "log")

@@ -8,8 +8,6 @@
 #include "prefs/SettingsKeys.h"
 #include "queue/SizeText.h"
 
-#include <QProgressBar>
-
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -68,7 +66,8 @@ void TMainForm::FTPClientStatus(TNetStatus status, const std::string& text) {
     AddLogLine(text, StatusColour(status));
 }
 
-// Progress of every transfer, queued or not, in the log and the status bar.
+// Every transfer, queued or not, in the log and the status bar: its start and end in the log,
+// and in the status bar the bytes moved, a few times a second.
 void TMainForm::FTPClientWorkBegin(int64_t maximum) {
     AddLogLine("Transferring " + std::to_string(maximum), logcolor::Purple);
 }
@@ -80,8 +79,8 @@ void TMainForm::FTPClientWork(int64_t count) {
         " KB transferred"));
 }
 
+// The status bar's progress bar belongs to the queue run, which shows and hides it.
 void TMainForm::FTPClientWorkEnd(bool completed) {
-    ProgressBar->hide();
     if (completed) // a failed transfer ends with its failure alone
         AddLogLine("Transfer complete", logcolor::Purple);
 }

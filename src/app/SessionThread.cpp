@@ -167,17 +167,48 @@ struct TSessionThread::State {
         };
         Session.OnDisconnected = [this](TNetTCPConnection*) { ReportClosed(); };
         Session.OnWorkBegin = [this](TNetComponent*, TWorkMode, int64_t maximum) {
+            BeginProgress(maximum);
             ToWindow(
                 [maximum](TSessionThread&, TSessionWindow& w) { w.SessionWorkBegin(maximum); });
         };
+        // Called after every chunk: the window hears of it only when a sample is due.
         Session.OnWork = [this](TNetComponent*, TWorkMode, int64_t count) {
-            ToWindow([count](TSessionThread&, TSessionWindow& w) { w.SessionWork(count); });
+            if (auto sample = Sampler.Work(TProgressSampler::Clock::now(), count))
+                ReportProgress(*sample);
         };
         Session.OnWorkEnd = [this](TNetComponent* sender, TWorkMode mode) {
-            const bool completed = sender->WorkInfo(mode).Completed;
+            const TNetComponent::TWorkRecord& work = sender->WorkInfo(mode);
+            const bool completed = work.Completed;
+            ReportProgress(Sampler.End(TProgressSampler::Clock::now(), work.Count));
+            ProgressEntry = 0;
             ToWindow(
                 [completed](TSessionThread&, TSessionWindow& w) { w.SessionWorkEnd(completed); });
         };
+    }
+
+    // A transfer starts. A queue entry's download learns its size from the engine (an upload)
+    // or from the server's reply that opens it, when the server gives one.
+    void BeginProgress(int64_t maximum) {
+        int64_t total = -1;
+        if (maximum > 0)
+            total = RestartAt + maximum;
+        else if (ProgressEntry != 0 && !Session.LastReply.Text.empty())
+            total = SizeInReply(Session.LastReply.Text.back());
+        Sampler.Begin(TProgressSampler::Clock::now(), RestartAt, total);
+        RestartAt = 0;
+        LastMoved = 0;
+    }
+
+    void ReportProgress(const TTransferSample& sample) {
+        if (sample.Moved != LastMoved)
+            ToWindow([moved = sample.Moved](TSessionThread&, TSessionWindow& w) {
+                w.SessionWork(moved);
+            });
+        LastMoved = sample.Moved;
+        if (ProgressEntry != 0)
+            ToWindow([id = ProgressEntry, sample](TSessionThread&, TSessionWindow& w) {
+                w.RunProgress(id, sample);
+            });
     }
 
     // A certificate the system did not vouch for: one the user trusts always for this server
@@ -330,6 +361,12 @@ struct TSessionThread::State {
     std::mutex AnswerLock;
     std::condition_variable Answered;
 
+    // Session thread: the transfer's progress, and the queue entry it belongs to (0 for none).
+    TProgressSampler Sampler;
+    uint64_t ProgressEntry = 0;
+    int64_t RestartAt = 0;
+    int64_t LastMoved = 0;
+
     bool Live = false;  // session thread: logged in, and the window not yet told it is over
     std::string Server; // session thread: the connection's key among the trusted certificates
     const std::filesystem::path TrustFile; // none: every unverified certificate is asked about
@@ -363,6 +400,11 @@ public:
         return S.Ask<bool>([](TSessionWindow& w) { return w.AskOverwrite(); }, false);
     }
     bool StopRequested() override { return S.Aborted(); }
+    void EntryStarted(uint64_t id, int64_t restartAt) override {
+        S.ProgressEntry = id;
+        S.RestartAt = restartAt;
+        S.ToWindow([id](TSessionThread&, TSessionWindow& w) { w.RunEntryStarted(id); });
+    }
 
 private:
     TSessionThread::State& S;
@@ -543,12 +585,15 @@ void TSessionThread::Sizes(std::vector<std::string> names,
 void TSessionThread::RunQueue(std::filesystem::path settingsFile,
                               std::filesystem::path extensionList, TSessionDone done) {
     Running = true;
+    Window.RunStarted();
     Submit(
         [settingsFile = std::move(settingsFile),
          extensionList = std::move(extensionList)](State& s) {
             TRunHost host(s);
             TTransferThread run(s.Session, host, settingsFile, extensionList);
             run.Run();
+            s.ProgressEntry = 0; // an entry whose transfer never began
+            s.RestartAt = 0;
             // The refresh that ends a run fails quietly.
             if (!s.Aborted() && s.Session.IsConnected()) {
                 try {
@@ -561,6 +606,7 @@ void TSessionThread::RunQueue(std::filesystem::path settingsFile,
         // The window receives the run's end after every row, log line and question of it.
         [this, done = std::move(done)](std::exception_ptr failure) {
             Running = false;
+            Window.RunEnded();
             done(failure);
         });
 }

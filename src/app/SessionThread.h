@@ -12,6 +12,7 @@
 #include "prefs/Encryption.h"
 #include "prefs/PreferencesHost.h"
 #include "queue/TransferPUTGET.h"
+#include "queue/TransferProgress.h"
 
 #include <cstdint>
 #include <exception>
@@ -54,6 +55,7 @@ public:
     // The connection is gone, once per connection that was logged in.
     virtual void SessionClosed() = 0;
     virtual void SessionWorkBegin(int64_t maximum) = 0;
+    // The bytes moved so far: a few times a second while a transfer runs, and at its end.
     virtual void SessionWork(int64_t count) = 0;
     // `completed` is false for a transfer that failed or was cut short.
     virtual void SessionWorkEnd(bool completed) = 0;
@@ -64,6 +66,17 @@ public:
                              const std::optional<std::string>& folder) = 0;
     // A file of "View file" is ready in the temporary folder.
     virtual void ViewReady(const std::string& localFile) = 0;
+
+    // The queue run: it starts (on the call to RunQueue), the entry `id` starts to move, its
+    // progress comes with every SessionWork of its transfer, and the run ends (just before its
+    // `done`).
+    virtual void RunStarted() {}
+    virtual void RunEntryStarted(uint64_t id) { (void)id; }
+    virtual void RunProgress(uint64_t id, const TTransferSample& sample) {
+        (void)id;
+        (void)sample;
+    }
+    virtual void RunEnded() {}
 
     // The queue run's needs.
     virtual std::optional<TQueueHead> QueueHeadEntry() = 0;

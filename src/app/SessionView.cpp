@@ -2,6 +2,7 @@
 // window thread, in the order it happened.
 
 #include "MainFrm.h"
+#include "RunProgressView.h"
 #include "prefs/Prompts.h"
 
 #include <QLabel>
@@ -12,7 +13,8 @@ namespace lumatrove {
 
 class TWindowSessionView : public TSessionWindow {
 public:
-    explicit TWindowSessionView(TMainForm& form) : Form(form) {}
+    explicit TWindowSessionView(TMainForm& form)
+        : Form(form), Progress(*form.Queue, *form.ProgressBar) {}
 
     void Post(std::function<void()> call) override {
         QMetaObject::invokeMethod(
@@ -47,7 +49,16 @@ public:
     }
 
     std::optional<TQueueHead> QueueHeadEntry() override { return Form.QueueHead(); }
-    void RemoveQueueRow(uint64_t id) override { Form.RemoveQueueRow(id); }
+    void RemoveQueueRow(uint64_t id) override {
+        Progress.RowRemoved(id);
+        Form.RemoveQueueRow(id);
+    }
+    void RunStarted() override { Progress.Started(); }
+    void RunEntryStarted(uint64_t id) override { Progress.EntryStarted(id); }
+    void RunProgress(uint64_t id, const TTransferSample& sample) override {
+        Progress.Progress(id, sample);
+    }
+    void RunEnded() override { Progress.Ended(); }
     void SetTransferControls(bool enabled) override { Form.EnableTransferControls(enabled); }
     void RunLog(const std::string& text, TLogColour colour) override {
         Form.AddLogLine(text, colour == TLogColour::Red ? logcolor::Red : logcolor::Green);
@@ -62,6 +73,7 @@ public:
 
 private:
     TMainForm& Form;
+    TRunProgressView Progress;
 };
 
 std::unique_ptr<TSessionWindow> MakeWindowSessionView(TMainForm& form) {

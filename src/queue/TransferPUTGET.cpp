@@ -38,6 +38,16 @@ bool IsAsciiExtension(const std::vector<std::string>& list, const std::string& e
     return false;
 }
 
+// Where a resumed download starts: the local file's size, unless it is fetched whole (text
+// is, as its local size is no offset on the server).
+int64_t TTransferThread::RestartPoint(const std::string& localFile, bool exists) const {
+    if (!exists || Session.TransferType() == TNetFtpTransferType::ftASCII)
+        return 0;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(localFile, ec);
+    return ec ? 0 : static_cast<int64_t>(size);
+}
+
 TTransferThread::TTransferThread(TNetFTP& session, TTransferHost& host,
                                  std::filesystem::path settingsFile,
                                  std::filesystem::path extensionList)
@@ -100,6 +110,7 @@ bool TTransferThread::CarryOut(const TQueueHead& head) {
     const bool resume = settings.ReadBool(keys::ResumeDownloads, TSettingsReader::TransferWorker);
 
     if (method == "PUT") {
+        Host.EntryStarted(head.Id, 0);
         Session.Upload(sourcePath, destinationPath, false);
     } else if (method == "GET") {
         CheckSafeLocalName(name);
@@ -109,12 +120,16 @@ bool TTransferThread::CarryOut(const TQueueHead& head) {
         if (exists && !overwrite && !resume) {
             if (!Host.AskOverwrite())
                 return false;
+            Host.EntryStarted(head.Id, 0);
             Session.Download(sourcePath, destinationPath, true, false);
         } else if (overwrite) {
+            Host.EntryStarted(head.Id, 0);
             Session.Download(sourcePath, destinationPath, true, false);
         } else if (resume && RestartSupported) {
+            Host.EntryStarted(head.Id, RestartPoint(destinationPath, exists));
             Session.Download(sourcePath, destinationPath, false, true);
         } else {
+            Host.EntryStarted(head.Id, 0);
             Session.Download(sourcePath, destinationPath, true, false);
         }
     } else if (method == "DEL") {

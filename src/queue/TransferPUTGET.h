@@ -34,6 +34,12 @@ public:
     virtual bool AskOverwrite() = 0;
     // True once the run must stop before its next entry (the window is closing).
     virtual bool StopRequested() = 0;
+    // The entry `id` is about to move; a resumed download starts with `restartAt` bytes in
+    // place. Its progress is the transfer that follows.
+    virtual void EntryStarted(uint64_t id, int64_t restartAt) {
+        (void)id;
+        (void)restartAt;
+    }
 };
 
 // A name from the server may become a local file name only when it names one file in the
@@ -62,6 +68,7 @@ public:
 private:
     // False when the run must end (the user's No).
     bool CarryOut(const TQueueHead& head);
+    int64_t RestartPoint(const std::string& localFile, bool exists) const;
 
     TNetFTP& Session;
     TTransferHost& Host;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -464,4 +465,126 @@ TEST(FileCommands, RenameCancelViewStopsAtAFolderAndHostileNames) {
               std::string::npos);
     for (const auto& m : peer.Mismatches())
         ADD_FAILURE() << m;
+}
+
+namespace {
+
+// What the window showed of a run: each text the "Progress" column received, with the status
+// bar's progress bar at that moment.
+struct ProgressShown {
+    std::string Entry;
+    std::string Text;
+    bool BarVisible;
+    std::string BarText;
+};
+
+class ProgressRecorder {
+public:
+    explicit ProgressRecorder(TMainForm& form) {
+        QObject::connect(form.Queue, &QTreeWidget::itemChanged, &Guard,
+                         [this, &form](QTreeWidgetItem* item, int column) {
+                             if (column != 6 || item->text(6).isEmpty())
+                                 return;
+                             Shown.push_back({item->text(0).toStdString(),
+                                              item->text(6).toStdString(),
+                                              form.ProgressBar->isVisible(),
+                                              form.ProgressBar->text().toStdString()});
+                         });
+    }
+    // The last text each entry showed, in the order of the entries.
+    std::vector<ProgressShown> Last() const {
+        std::vector<ProgressShown> last;
+        for (const auto& shown : Shown)
+            if (!last.empty() && last.back().Entry == shown.Entry)
+                last.back() = shown;
+            else
+                last.push_back(shown);
+        return last;
+    }
+    std::vector<ProgressShown> Shown;
+
+private:
+    QObject Guard;
+};
+
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.rfind(start, 0) == 0;
+}
+
+} // namespace
+
+// A large file whose size the server gives as it opens the download, then a small one whose
+// size it does not: a percentage, then bytes so far; the bar counts the run's files.
+TEST(QueueRun, ProgressColumnAndStatusBarThroughARun) {
+    const std::string big(300000, 'b');
+    test::ScriptedFtpPeer peer;
+    test::ExpectLoginAndRefill(peer)
+        .Expect("REST 1", "350 ok")
+        .Expect("REST 0", "350 ok")
+        .ExpectPasv()
+        .Expect("RETR /big.bin", "150 Opening BINARY mode data connection for big.bin (300000 "
+                                 "bytes).")
+        .DataSend(big)
+        .Send("226 done")
+        .ExpectPasv()
+        .Expect("RETR /small.bin", "150 here")
+        .DataSend("hello")
+        .Send("226 done");
+    test::ExpectRefill(peer).Expect("PWD", "257 \"/\"");
+    peer.Start();
+    Window w;
+    test::ConnectTo(w, peer);
+    const std::string local = w.Work.path().string() + "/";
+    w.Form->AppendQueueRow(MakeQueueEntry("GET", "big.bin", "293 KB", "/", local, "h"));
+    w.Form->AppendQueueRow(MakeQueueEntry("GET", "small.bin", "1 KB", "/", local, "h"));
+    EXPECT_FALSE(w.Form->ProgressBar->isVisible());
+    ProgressRecorder progress(*w.Form);
+    RunQueue(*w.Form);
+    for (const auto& m : peer.Mismatches())
+        ADD_FAILURE() << m;
+    EXPECT_EQ(test::ReadBytes(w.Work / "big.bin"), big);
+    EXPECT_TRUE(w.Form->QueueRows().empty());
+
+    for (const auto& shown : progress.Shown) {
+        EXPECT_TRUE(shown.BarVisible) << shown.Text;
+        EXPECT_EQ(shown.BarText, shown.Entry == "big.bin" ? "0 of 2 files" : "1 of 2 files");
+        if (shown.Entry == "big.bin") {
+            EXPECT_NE(shown.Text.find('%'), std::string::npos) << shown.Text;
+        }
+    }
+    const auto last = progress.Last();
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0].Entry, "big.bin");
+    EXPECT_TRUE(StartsWith(last[0].Text, "100%")) << last[0].Text;
+    EXPECT_EQ(last[1].Entry, "small.bin");
+    EXPECT_TRUE(StartsWith(last[1].Text, "5 bytes")) << last[1].Text;
+    EXPECT_FALSE(w.Form->ProgressBar->isVisible()) << "the bar goes with the run";
+}
+
+// An upload knows its size; a resumed download counts the bytes that were already there. A
+// failed entry keeps its row, and its "Progress" cell is emptied when the run ends.
+TEST(QueueRun, ProgressOfAnUploadAResumedDownloadAndAFailure) {
+    ServerWindow s;
+    test::WriteBytes(s.W.Program / "TarniFTP.ini", "[Transfer]\r\nResume Downloads=1\r\n");
+    test::WriteBytes(s.W.Work / "up.bin", std::string(4000, 'u'));
+    test::WriteBytes(s.Server.Root() / "r.bin", std::string(1500, 'r'));
+    test::WriteBytes(s.W.Work / "r.bin", std::string(1000, 'r'));
+    s.Form().AppendQueueRow(MakeQueueEntry("PUT", "up.bin", "4 KB", s.Local(), "/", "h"));
+    s.Form().AppendQueueRow(MakeQueueEntry("GET", "r.bin", "2 KB", "/", s.Local(), "h"));
+    s.Form().AppendQueueRow(MakeQueueEntry("GET", "gone.bin", "1 KB", "/", s.Local(), "h"));
+    ProgressRecorder progress(s.Form());
+    RunQueue(s.Form());
+    EXPECT_EQ(test::ReadBytes(s.W.Work / "r.bin"), std::string(1500, 'r'));
+    EXPECT_EQ(Names(s.Form()), Lines{"gone.bin"});
+
+    const auto last = progress.Last();
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0].Entry, "up.bin");
+    EXPECT_TRUE(StartsWith(last[0].Text, "100%")) << last[0].Text;
+    EXPECT_EQ(last[0].BarText, "0 of 3 files");
+    EXPECT_EQ(last[1].Entry, "r.bin");
+    EXPECT_TRUE(StartsWith(last[1].Text, "1.5 KB")) << last[1].Text;
+    EXPECT_EQ(last[1].BarText, "1 of 3 files");
+    EXPECT_EQ(s.Form().Queue->topLevelItem(0)->text(6), "");
+    EXPECT_FALSE(s.Form().ProgressBar->isVisible());
 }
