@@ -5,8 +5,13 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHash>
+#include <QKeyEvent>
 #include <QTimer>
+#include <algorithm>
 
 namespace lumatrove {
 
@@ -59,6 +64,13 @@ public:
             QAccessible::deleteAccessibleInterface(id);
     }
 
+    // Lines are selected as in other lists: a range with Shift, one more with Ctrl.
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.multiSelectable = true;
+        s.extSelectable = true;
+        return s;
+    }
     int childCount() const override { return List()->count(); }
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= List()->count())
@@ -91,6 +103,35 @@ private:
 
 TLogList::TLogList(QWidget* parent) : QListWidget(parent) {
     UseAccessibleInterface<TLogList, TLogListAccessible>(this);
+    // Several lines can be selected, to be copied together.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* copy = new QAction("Copy", this);
+    copy->setObjectName("LogCopyAction");
+    connect(copy, &QAction::triggered, this, &TLogList::CopySelected);
+    addAction(copy);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void TLogList::CopySelected() {
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    QStringList lines;
+    for (const int row : std::as_const(rows))
+        lines.push_back(item(row)->text());
+    if (!lines.isEmpty())
+        QGuiApplication::clipboard()->setText(lines.join('\n'));
+}
+
+void TLogList::keyPressEvent(QKeyEvent* event) {
+    // The list's own Ctrl+C copies the current line alone.
+    if (event == QKeySequence::Copy) {
+        CopySelected();
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 // The list view's own versions ask for the line's place in the laid-out view before they tell
@@ -120,7 +161,8 @@ void TLogList::currentChanged(const QModelIndex& current, const QModelIndex& pre
 
 void TLogList::SelectNewest(QListWidgetItem* item) {
     SelectingNewest = true;
-    setCurrentItem(item);
+    // The new line alone, whatever lines the user had selected.
+    setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
     SelectingNewest = false;
     if (!BurstPending) {
         BurstPending = true;

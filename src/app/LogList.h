@@ -13,12 +13,16 @@ public:
     // Makes a line just added the selected one. The list scrolls to it and repaints once the
     // window next gets to it, so that a burst of lines is laid out once, not once per line.
     void SelectNewest(QListWidgetItem* item);
+    // Puts the selected lines on the clipboard, in the log's order, one per line; the same as
+    // Ctrl+C and the context menu's "Copy".
+    void CopySelected();
 
 protected:
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool SelectingNewest = false;

@@ -7,11 +7,15 @@
 #include "prefs/Prompts.h"
 #include "prefs/SettingsKeys.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QThread>
+#include <QTime>
+#include <QToolTip>
 
 namespace lumatrove {
 
@@ -29,6 +33,20 @@ public:
         painter->setPen(index.data(roles::Colour).value<QColor>());
         painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                           index.data(Qt::DisplayRole).toString());
+    }
+    // A line the list's width cuts off is shown whole in a tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int room =
+            std::min(option.rect.right(), view->viewport()->width()) - option.rect.left() - 2;
+        if (option.fontMetrics.horizontalAdvance(text) > room)
+            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        else
+            QToolTip::hideText();
+        return true;
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return {QStyledItemDelegate::sizeHint(option, index).width(),
@@ -51,14 +69,20 @@ void TMainForm::AddLogLine(const std::string& text, const QColor& color) {
             Qt::QueuedConnection);
         return;
     }
+    TSettings settings(ProgramPaths.SettingsFile());
+    // With time stamps each line starts with the local time the entry was added, in the
+    // window and in the file alike.
+    const std::string stamp = settings.ReadBool(keys::LogTimeStamps, TSettingsReader::LogRoutine)
+                                  ? QTime::currentTime().toString("HH:mm:ss ").toStdString()
+                                  : std::string();
     // Every line of a multi-line entry is a row of its own in the entry's colour, and a line
     // of the file: a server's text arrives with its line ends, which are shown and written
     // once.
     for (auto& line : LogTextLines(text)) {
+        line.insert(0, stamp);
         AppendLogLine(DecodeName(line), color);
         LogLines.push_back(std::move(line));
     }
-    TSettings settings(ProgramPaths.SettingsFile());
     const bool toFile = settings.ReadBool(keys::LogEventsToFile, TSettingsReader::LogRoutine);
     const std::string file =
         toFile ? settings.ReadString(keys::LogFile, TSettingsReader::LogRoutine) : std::string();

@@ -35,10 +35,28 @@ bool TNetIOHandler::IsConnected() {
     return TransportOpen() && Opened && !ClosedGracefully;
 }
 
+// A server that gives up on an idle client often says why ("421 Timeout.") just before it
+// closes, and nothing will read that reply. A reader of lines takes every whole line held
+// before it waits for more, so whole lines still unread when the peer's close is seen are ones
+// nobody asked for: they are told with the close. A part line is left to its reader.
+void TNetIOHandler::ReportUnreadLines() {
+    if (!Input)
+        return;
+    std::string_view unread = Input->View();
+    for (size_t end; (end = unread.find('\n')) != std::string_view::npos;) {
+        std::string_view line = unread.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        ReportStatus(TNetStatus::hsStatusText, line);
+        unread.remove_prefix(end + 1);
+    }
+}
+
 void TNetIOHandler::CheckPeerClosed(bool raiseError, bool ignoreBuffer) {
     bool gone = false;
     if (ClosedGracefully) {
         if (TransportOpen()) {
+            ReportUnreadLines();
             Close();
             ReportStatus(TNetStatus::hsDisconnected);
         }

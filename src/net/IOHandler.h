@@ -41,9 +41,9 @@ public:
     bool IsConnected();
     bool IsOpened() const { return Opened; }
 
-    // When the peer has closed: closes the transport and reports "Disconnected." once; then,
-    // with `raiseError`, throws ENetConnClosedGracefully unless unread bytes remain and
-    // `ignoreBuffer` is false.
+    // When the peer has closed: reports the whole lines it left unread, each as a status text,
+    // closes the transport and reports "Disconnected." once; then, with `raiseError`, throws
+    // ENetConnClosedGracefully unless unread bytes remain and `ignoreBuffer` is false.
     void CheckPeerClosed(bool raiseError, bool ignoreBuffer);
     // Receives what the transport has into the input buffer, waiting at most `timeout` ms
     // (-1: ReadTimeout). Returns the count received, or -1 when the wait expired without
@@ -111,6 +111,7 @@ protected:
     bool LastLineTimedOut = false;
 
 private:
+    void ReportUnreadLines();
     void ReadIntoStream(TNetStream& stream, int64_t remaining, bool untilClosed);
 };
 

@@ -78,6 +78,11 @@ TPreferencesForm::TPreferencesForm(QWidget* parent, std::filesystem::path settin
     auto* logLabel = new QLabel("Log file:", general);
     g->addRow(logLabel, logRow);
     logLabel->setBuddy(LogFileEdit);
+    TimeStampsBox = new QCheckBox("Show time stamps in the log", general);
+    TimeStampsBox->setObjectName("TimeStampsBox");
+    TimeStampsBox->setToolTip("Starts each line of the log, and of the log file, with the time "
+                              "of day");
+    g->addRow(TimeStampsBox);
     SaveQueueBox = new QCheckBox("Save queue on exit", general);
     SaveQueueBox->setObjectName("SaveQueueBox");
     g->addRow(SaveQueueBox);
@@ -89,8 +94,11 @@ TPreferencesForm::TPreferencesForm(QWidget* parent, std::filesystem::path settin
     NoopEdit = DigitsField(noop, "NoopEdit");
     n->addRow("Send NOOP every (seconds):", NoopEdit);
     g->addRow(noop);
-    PipelineBox = new QCheckBox("Send size and date queries ahead of replies", general);
+    PipelineBox = new QCheckBox("Faster folder listing on distant servers", general);
     PipelineBox->setObjectName("PipelineBox");
+    PipelineBox->setToolTip("Asks for the size and date of every file in a folder at once, "
+                            "without waiting for each answer. Turn it off for a server or proxy "
+                            "that loses questions asked before it has answered.");
     g->addRow(PipelineBox);
     EncryptionList = form::EncryptionList(general, "EncryptionList");
     EncryptionList->setToolTip("How a host typed without ftpes:// or ftps:// is connected to");
@@ -196,6 +204,7 @@ void TPreferencesForm::ReadSettings() {
     Host.SetConnectTimeout(SecondsToMilliseconds(FieldInteger(Text(TimeoutEdit))));
     SetText(LogFileEdit, Settings.ReadString(keys::LogFile, R::Preferences));
     LogToFileBox->setChecked(Settings.ReadBool(keys::LogEventsToFile, R::Preferences));
+    TimeStampsBox->setChecked(Settings.ReadBool(keys::LogTimeStamps, R::Preferences));
     SaveQueueBox->setChecked(Settings.ReadBool(keys::SaveQueue, R::Preferences));
     Host.SetSaveQueueOnExit(SaveQueueBox->isChecked());
     SetText(NoopEdit, Settings.ReadString(keys::Noop, R::Preferences));
@@ -231,6 +240,10 @@ void TPreferencesForm::WriteSettings() {
     Settings.WriteString(keys::ConnectionTimeout, Text(TimeoutEdit));
     Settings.WriteString(keys::LogFile, Text(LogFileEdit));
     Settings.WriteBool(keys::LogEventsToFile, LogToFileBox->isChecked());
+    // Written once it is on, so that a settings file that never had it stays as it was.
+    if (TimeStampsBox->isChecked() ||
+        Settings.File().KeyExists(keys::LogTimeStamps.Section, keys::LogTimeStamps.Name))
+        Settings.WriteBool(keys::LogTimeStamps, TimeStampsBox->isChecked());
     Settings.WriteBool(keys::SaveQueue, SaveQueueBox->isChecked());
     Host.SetSaveQueueOnExit(SaveQueueBox->isChecked());
     Settings.WriteString(keys::Noop, Text(NoopEdit));

@@ -54,6 +54,7 @@ private:
     QCheckBox* LogToFileBox;
     QLineEdit* LogFileEdit;
     QWidget* LogFileBrowse;
+    QCheckBox* TimeStampsBox;
     QCheckBox* SaveQueueBox;
     QLineEdit* NoopEdit;
     QCheckBox* PipelineBox;

@@ -58,6 +58,8 @@ inline constexpr TSettingKey ConnectionTimeout {"Preferences", "Connection Timou
 inline constexpr TSettingKey LogFile           {"Preferences", "Log file",           String,  "",
                                                 {R::LogRoutine, "FTPSession.log"}, true};
 inline constexpr TSettingKey LogEventsToFile   {"Preferences", "Log events to file", Boolean, "0"};
+// Each log line, in the window and in the log file, starts with the local time.
+inline constexpr TSettingKey LogTimeStamps     {"Preferences", "Log Time Stamps",    Boolean, "0"};
 inline constexpr TSettingKey SaveQueue         {"Preferences", "Save Queue",         Boolean, "1"};
 inline constexpr TSettingKey Noop              {"Preferences", "NOOP",               String,  "60"};
 // The refill writes many SIZE and MDTM lines ahead of their replies; off for a server or proxy
@@ -97,6 +99,7 @@ inline constexpr std::array All{
     &ConnectionTimeout,
     &LogFile,
     &LogEventsToFile,
+    &LogTimeStamps,
     &SaveQueue,
     &Noop,
     &PipelineQueries,

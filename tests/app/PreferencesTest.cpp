@@ -204,3 +204,40 @@ TEST(Preferences, TheEncryptionChoiceIsWrittenOnlyOnceMade) {
     });
     EXPECT_NE(w.Settings().find("Encryption=0"), std::string::npos) << "plain again, once chosen";
 }
+
+TEST(Preferences, LogTimeStampsAreOffAndWrittenOnlyOnceTicked) {
+    Window w("[Preferences]\r\nNOOP=60\r\n");
+    auto box = [&w] { return Control<QCheckBox>(w, "TimeStampsBox"); };
+    Edit(w, [&] { EXPECT_FALSE(box()->isChecked()); });
+    // A settings file from before the box keeps its bytes while the box is not ticked.
+    const std::string untouched = w.Settings();
+    EXPECT_EQ(untouched.find("Time Stamps"), std::string::npos);
+    Edit(
+        w, [] {}, "OkButton");
+    EXPECT_EQ(w.Settings(), untouched);
+
+    for (const bool on : {true, false}) {
+        Edit(
+            w, [&] { box()->click(); }, "OkButton");
+        EXPECT_NE(w.Settings().find(on ? "Log Time Stamps=1" : "Log Time Stamps=0"),
+                  std::string::npos);
+        Edit(w, [&] { EXPECT_EQ(box()->isChecked(), on); });
+    }
+}
+
+// The General tab's check boxes say what the user gets; their tooltips say how.
+TEST(Preferences, CheckBoxesSayWhatTheUserGets) {
+    Window w;
+    const std::pair<const char*, const char*> boxes[] = {
+        {"PipelineBox", "Faster folder listing on distant servers"},
+        {"TimeStampsBox", "Show time stamps in the log"},
+    };
+    Edit(w, [&] {
+        for (const auto& [name, text] : boxes) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(Control<QCheckBox>(w, name)->text().toStdString(), text);
+            EXPECT_FALSE(Control<QCheckBox>(w, name)->toolTip().isEmpty());
+        }
+        EXPECT_NE(Control<QCheckBox>(w, "PipelineBox")->toolTip().indexOf("size and date"), -1);
+    });
+}

@@ -127,6 +127,20 @@ TEST(Connection, UnreadBytesFromAPeerThatHasGoneDoNotKeepItConnected) {
     EXPECT_NO_THROW(client.Connection.Connect()) << "a new connection at once";
 }
 
+TEST(Connection, WholeLinesLeftUnreadByAPeerThatHasGoneAreReportedBeforeTheClose) {
+    test::LoopbackServer goodbye(
+        [](int fd) { test::SendAll(fd, "421 Timeout.\r\n421-more\nhalf a line"); });
+    Client client("127.0.0.1", goodbye.Port());
+    client.Connection.Connect();
+    client.Events.Lines.clear();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client.Connection.IsConnected() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(client.Events.Lines,
+              (Lines{"421 Timeout.", "421-more", "Disconnected.", "OnDisconnected"}))
+        << "a part line is its reader's";
+}
+
 TEST(Connection, RefusalIsReportedAtOnceAndLeavesNoHandler) {
     int port = 0;
     ::close(test::ListenLoopback(1, port));

@@ -29,6 +29,8 @@ TEST(SettingsKeys, DefaultsOfEachReaderOnAFirstStart) {
         << "a settings file from before the key pipelines";
     EXPECT_EQ(settings.ReadInteger(keys::Encryption, R::MainWindow), 0)
         << "a settings file from before the key connects with plain FTP";
+    EXPECT_FALSE(settings.ReadBool(keys::LogTimeStamps, R::LogRoutine))
+        << "a settings file from before the key logs without time stamps";
 
     // The two keys whose readers disagree.
     EXPECT_EQ(settings.ReadString(keys::LogFile, R::Preferences), "");
