@@ -3,6 +3,7 @@ interface, as a user would, waits until the server's files are listed and shows 
 
     screenshot.py EXECUTABLE_NAME
 """
+import subprocess
 import sys
 import time
 
@@ -49,16 +50,42 @@ def application(name, timeout=30):
     raise SystemExit("the program did not appear")
 
 
+def frame_geometry():
+    """The main window with its frame as WIDTHxHEIGHT+X+Y, for the screen grabber."""
+    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumatrove"],
+                            capture_output=True, text=True, check=True).stdout.split()[0]
+    info = subprocess.run(["xwininfo", "-frame", "-id", window], capture_output=True, text=True,
+                          check=True).stdout
+    value = {}
+    for line in info.splitlines():
+        key, _, rest = line.strip().partition(":")
+        value[key] = rest.strip()
+    return "%sx%s+%s+%s" % (value["Width"], value["Height"], value["Absolute upper-left X"],
+                            value["Absolute upper-left Y"])
+
+
 def main():
     app = application(sys.argv[1])
     button = find(app, "push button", "Connect")
     action = button.queryAction()
     action.doAction(0)
-    find(app, "table cell", "welcome.txt")
-    # The log tells the story of the connection; show it instead of the empty queue.
-    tab = find(app, "page tab", "Log Window")
+    cell = find(app, "table cell", "welcome.txt")
+    # A file queued for download, as a user drags or sends one, so that the queue has a row.
+    x, y, w, h = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"],
+                   check=True)
+    queue = find(app, "push button", "Queue files for download")
+    queue.queryAction().doAction(0)
+    tab = find(app, "page tab", "Queue")
     tab.queryAction().doAction(0)
-    find(app, "list item", "Connection established")
+    try:
+        find(app, "table cell", "GET", timeout=5)
+    except SystemExit:
+        print("the queue stayed empty", file=sys.stderr)
+    # The pointer rests away from the window, so that no tooltip covers it.
+    subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+    time.sleep(1)  # the tooltip fades
+    print(frame_geometry())
 
 
 if __name__ == "__main__":

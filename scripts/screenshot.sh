@@ -30,8 +30,9 @@ port=$(sed -n 's/^  Port: *//p' "$work/demo.out")
 mkdir -p "$work/program/sites"
 cp "$program" "$root/data/TarniFTP.html" "$root/data/TarniFTPEXT.sav" \
   "$work/program/"
-printf '[Setup]\r\nFTP Server=127.0.0.1\r\nPort=%s\r\nUser=demo\r\nPassword=demo\r\nMaximized=1\r\nLWidth=440\r\nQueue Height=150\r\n[Proxies]\r\nPassive Connection=1\r\n' \
-  "$port" >"$work/program/TarniFTP.ini"
+# The window at its default size unless MAXIMISED=1 is set.
+printf '[Setup]\r\nFTP Server=127.0.0.1\r\nPort=%s\r\nUser=demo\r\nPassword=demo\r\nMaximized=%s\r\n[Proxies]\r\nPassive Connection=1\r\n' \
+  "$port" "${MAXIMISED:-0}" >"$work/program/TarniFTP.ini"
 
 mkdir -p "$work/home/Documents" "$work/home/Pictures" "$work/home/Downloads"
 printf 'Things to send.\n' >"$work/home/Documents/report.txt"
@@ -40,11 +41,11 @@ printf 'name,size\n' >"$work/home/notes.csv"
 
 display=99
 while [[ -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1000x620x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$display" -screen 0 1000x720x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
 export DISPLAY=":$display" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
-out="$root/data/screenshot.png"
+out=${OUT:-$root/data/screenshot.png}
 dbus-run-session -- bash -c '
   set -e
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & bus=$!
@@ -53,7 +54,8 @@ dbus-run-session -- bash -c '
   # A home of its own, so that the local side shows tidy sample files.
   (cd "$1/program" && HOME="$1/home" exec ./lumatrove) >/dev/null 2>&1 & program=$!
   trap "kill $program $wm $bus 2>/dev/null" EXIT
-  /usr/bin/python3 "$2/scripts/screenshot.py" lumatrove
-  import -window root -strip +dither -colors 64 -define png:compression-level=9 "$3"
+  # The window with its frame (screenshot.py prints where it lies).
+  crop=$(/usr/bin/python3 "$2/scripts/screenshot.py" lumatrove)
+  import -window root -crop "$crop" +repage -strip +dither -colors 64 -define png:compression-level=9 "$3"
 ' screenshot "$work" "$root" "$out"
 echo "Wrote $out ($(stat -c %s "$out") bytes)"

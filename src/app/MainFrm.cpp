@@ -7,6 +7,7 @@
 #include "AppRules.h"
 #include "AppTitle.h"
 #include "ContextMenuAccess.h"
+#include "ShareSplitter.h"
 #include "prefs/PreferencesFrm.h"
 #include "prefs/ProgramPaths.h"
 #include "prefs/Prompts.h"
@@ -55,8 +56,10 @@ TMainForm::TMainForm(TProgramPaths paths, QWidget* parent)
     setObjectName("MainForm");
     setWindowTitle(AppTitle);
     setWindowIcon(ProgramIcon());
-    move(100, 133);
-    resize(600, 540);
+    // The same place, in the same terms, as the settings give it: a move() would place the
+    // window's frame there and its inside one frame width further, which the settings would
+    // then keep as the window's position.
+    setGeometry(100, 133, 600, 540);
 
     NoopTimer = new QTimer(this);
     NoopTimer->setObjectName("NoopTimer");
@@ -329,11 +332,6 @@ void SetSecondPart(QSplitter* splitter, int second) {
     splitter->setSizes({std::max(1, space - second), second});
 }
 
-void SetFirstPart(QSplitter* splitter, int first) {
-    const int space = SplitterSpace(splitter);
-    splitter->setSizes({first, std::max(1, space - first)});
-}
-
 } // namespace
 
 void TMainForm::ReadSettings() {
@@ -345,7 +343,12 @@ void TMainForm::ReadSettings() {
     // Lay the window out at that size now, so the splitters have their real room.
     if (layout())
         layout()->setGeometry(rect());
-    SetFirstPart(WorkSplitter, settings.ReadInteger(keys::LWidth, R::MainWindow));
+    StoredLocalWidth = settings.ReadInteger(keys::LWidth, R::MainWindow);
+    LocalShareStored = settings.File().KeyExists(keys::LocalShare.Section, keys::LocalShare.Name);
+    if (LocalShareStored)
+        WorkSplitter->SetShare(settings.ReadInteger(keys::LocalShare, R::MainWindow));
+    else
+        WorkSplitter->SetFirstPart(StoredLocalWidth);
     if (settings.ReadBool(keys::Maximized, R::MainWindow))
         setWindowState(windowState() | Qt::WindowMaximized);
     HostName->setText(QString::fromStdString(settings.ReadString(keys::FtpServer, R::MainWindow)));
@@ -366,7 +369,12 @@ void TMainForm::WriteSettings() {
     settings.WriteString(keys::User, UserEdit->text().toStdString());
     settings.WriteString(keys::Password, PasswordEdit->text().toStdString());
     const QRect bounds = isMaximized() ? normalGeometry() : geometry();
-    settings.WriteInteger(keys::LWidth, WorkSplitter->sizes().value(0));
+    // The local panel's width at the restored size; an undragged divider leaves it as read, and
+    // a settings file without the share gains none.
+    const int restoredRoom = WorkSplitter->Room() - (width() - bounds.width());
+    settings.WriteInteger(keys::LWidth, WorkSplitter->Dragged()
+                                            ? WorkSplitter->FirstPartIn(restoredRoom)
+                                            : StoredLocalWidth);
     settings.WriteInteger(keys::Position, bounds.left());
     settings.WriteInteger(keys::Height, bounds.height());
     settings.WriteInteger(keys::Width, bounds.width());
@@ -375,6 +383,8 @@ void TMainForm::WriteSettings() {
         BottomHeight = MainSplitter->sizes().value(1);
     settings.WriteInteger(keys::QueueHeight, BottomHeight);
     settings.WriteBool(keys::Maximized, isMaximized());
+    if (LocalShareStored || WorkSplitter->Dragged())
+        settings.WriteInteger(keys::LocalShare, WorkSplitter->Share());
 }
 
 bool TMainForm::FormClose() {

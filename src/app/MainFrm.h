@@ -38,6 +38,7 @@ class QWidget;
 namespace lumatrove {
 
 class TLocalRefresh;
+class TShareSplitter;
 class TPreferencesForm;
 
 // Where the program's files are: the help document in the program's folder; the settings file,
@@ -218,7 +219,9 @@ private:
     std::unique_ptr<TPreferencesForm> PreferencesForm;
     bool SaveQueueOnExitFlag = false;
     bool Shown = false;
-    int BottomHeight = 0; // the bottom panel's height while it is hidden
+    int BottomHeight = 0;     // the bottom panel's height while it is hidden
+    int StoredLocalWidth = 0; // "LWidth" as read: written back while the divider is not dragged
+    bool LocalShareStored = false;
     bool KeptSortedByName = false;
     int RemoteSortColumn = -1; // the last header column clicked per list, -1 for none
     int QueueSortColumn = -1;
@@ -258,7 +261,7 @@ public:
     QFileSystemModel* LocalModel;
     TLocalRefresh* LocalRefresh; // how the local list follows its folder during a queue run
     QWidget* BottomPanel;
-    QSplitter* WorkSplitter;
+    TShareSplitter* WorkSplitter;
     QSplitter* MainSplitter;
     QTabWidget* BottomTabs;
     QTimer* NoopTimer;

@@ -7,6 +7,7 @@
 #include "LogList.h"
 #include "MainFrm.h"
 #include "QueueListView.h"
+#include "ShareSplitter.h"
 #include "prefs/Prompts.h"
 
 #include <QAction>
@@ -35,7 +36,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <functional>
-#include <vector>
 
 namespace lumatrove {
 
@@ -72,19 +72,15 @@ int FieldWidthFor(const QLineEdit* edit, const QString& sample) {
 }
 
 // The two toolbars share a row when the window is wide enough for both; otherwise the FTP
-// toolbar takes the next row, so that no button hides behind the overflow arrow. The words
-// beside the connect buttons' icons (which say more to a newcomer than two round icons) show
-// whenever the first toolbar has room for them; a narrow window shows the icons alone, which
-// keep their tooltip and accessible name.
+// toolbar takes the next row, so that no button hides behind the overflow arrow. Each fits a row
+// of its own in the default window.
 class TToolbarRows : public QObject {
 public:
-    TToolbarRows(QMainWindow* window, QToolBar* first, QToolBar* second,
-                 std::vector<QToolButton*> worded)
-        : QObject(window), Window(window), First(first), Second(second), Worded(std::move(worded)) {
+    TToolbarRows(QMainWindow* window, QToolBar* first, QToolBar* second)
+        : QObject(window), Window(window), First(first), Second(second) {
         window->installEventFilter(this);
     }
     void Arrange() {
-        ArrangeWords();
         if (Window->toolBarArea(First) != Qt::TopToolBarArea ||
             Window->toolBarArea(Second) != Qt::TopToolBarArea || First->isHidden() ||
             Second->isHidden())
@@ -107,27 +103,9 @@ protected:
     }
 
 private:
-    void ArrangeWords() {
-        int words = 0;
-        bool shown = false;
-        for (auto* button : Worded) {
-            // The text and the gap between icon and text that the style adds beside an icon.
-            words += button->fontMetrics().horizontalAdvance(button->text()) +
-                     button->style()->pixelMetric(QStyle::PM_ToolBarItemSpacing) + 4;
-            shown = button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
-        }
-        const int iconsOnly = First->sizeHint().width() - (shown ? words : 0);
-        const auto style = iconsOnly + words <= Window->width() ? Qt::ToolButtonTextBesideIcon
-                                                                : Qt::ToolButtonIconOnly;
-        for (auto* button : Worded)
-            button->setToolButtonStyle(style);
-        First->layout()->invalidate();
-    }
-
     QMainWindow* Window;
     QToolBar* First;
     QToolBar* Second;
-    std::vector<QToolButton*> Worded;
 };
 
 // The entry ".." is the parent folder; the platform's provider would call it a drive.
@@ -145,19 +123,62 @@ public:
     }
 };
 
-// Columns widen to what their texts need when rows arrive (once per burst of rows); they never
-// narrow, so a width the user gave stays.
-void WidenColumnsToContent(QTreeView* list) {
-    auto* widen = new QTimer(list);
-    widen->setSingleShot(true);
-    widen->setInterval(0);
-    QObject::connect(widen, &QTimer::timeout, list, [list] {
-        const QAbstractItemView* view = list; // the tree view's own width rule, public here
-        for (int c = 0; c < list->model()->columnCount(); ++c)
-            list->setColumnWidth(c, std::max(list->columnWidth(c), view->sizeHintForColumn(c)));
-    });
-    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, widen,
-                     [widen] { widen->start(); });
+// The name column takes the room the other columns leave. Those start as wide as their
+// headers and widen to what their texts need when rows arrive (once per burst of rows); they
+// never narrow, so a width the user gave stays. A column that can be spared (the local list's
+// file type) shows only while the names keep a useful width beside it.
+class TColumnFit : public QObject {
+public:
+    TColumnFit(QTreeView* list, int spare) : QObject(list), List(list), Spare(spare) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c < list->model()->columnCount(); ++c)
+            list->setColumnWidth(c, header->sectionSizeHint(c));
+        auto* later = new QTimer(this);
+        later->setSingleShot(true);
+        later->setInterval(0);
+        connect(later, &QTimer::timeout, this, [this] { Widen(); });
+        connect(list->model(), &QAbstractItemModel::rowsInserted, later,
+                [later] { later->start(); });
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            ShowSpare();
+        return false;
+    }
+
+private:
+    void Widen() {
+        const QAbstractItemView* view = List; // the tree view's own width rule, public here
+        for (int c = 1; c < List->model()->columnCount(); ++c)
+            List->setColumnWidth(c, std::max(List->columnWidth(c), view->sizeHintForColumn(c)));
+        ShowSpare();
+    }
+    void ShowSpare() {
+        if (Spare < 0)
+            return;
+        int others = 0;
+        for (int c = 1; c < List->model()->columnCount(); ++c)
+            if (c != Spare)
+                others += List->columnWidth(c);
+        const QAbstractItemView* view = List;
+        const int spare =
+            std::max(List->header()->sectionSizeHint(Spare), view->sizeHintForColumn(Spare));
+        const int names = List->fontMetrics().horizontalAdvance("A longer file name.txt") +
+                          List->style()->pixelMetric(QStyle::PM_SmallIconSize) + 8;
+        List->setColumnHidden(Spare, List->viewport()->width() - others - spare < names);
+    }
+
+    QTreeView* List;
+    int Spare;
+};
+
+void FitColumns(QTreeView* list, int spare = -1) {
+    new TColumnFit(list, spare);
 }
 
 // Drops are accepted by the lists that take them; what a drop does belongs to the queue.
@@ -244,11 +265,18 @@ void TMainForm::BuildToolbars() {
     ConnectAction = IconAction(this, QStyle::SP_DialogYesButton, "Connect", "ConnectButton");
     DisconnectAction =
         IconAction(this, QStyle::SP_DialogNoButton, "Disconnect", "DisconnectButton");
-    ConnectBar->addAction(ConnectAction);
-    ConnectBar->addAction(DisconnectAction);
 
+    // The commands, Connect and Disconnect first: beside the fields when the window is wide,
+    // below them in the default window, where the fields take a row of their own.
     FtpBar = addToolBar("FTP");
     FtpBar->setObjectName("FtpToolbar");
+    FtpBar->addAction(ConnectAction);
+    FtpBar->addAction(DisconnectAction);
+    // Their words say more to a newcomer than two round icons.
+    for (auto* action : {ConnectAction, DisconnectAction})
+        if (auto* button = qobject_cast<QToolButton*>(FtpBar->widgetForAction(action)))
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FtpBar->addSeparator();
     auto* wizard =
         IconAction(this, QStyle::SP_FileDialogNewFolder, "Site Wizard", "SiteWizardButton");
     auto* manager =
@@ -266,11 +294,7 @@ void TMainForm::BuildToolbars() {
     FtpBar->addAction(TransferAction);
     FtpBar->addSeparator();
     FtpBar->addAction(RefreshAction);
-    std::vector<QToolButton*> worded;
-    for (auto* action : {ConnectAction, DisconnectAction})
-        if (auto* button = qobject_cast<QToolButton*>(ConnectBar->widgetForAction(action)))
-            worded.push_back(button);
-    new TToolbarRows(this, ConnectBar, FtpBar, std::move(worded));
+    new TToolbarRows(this, ConnectBar, FtpBar);
     // Icon-only buttons are known to screen readers by their hints.
     for (auto* bar : {ConnectBar, FtpBar})
         for (auto* action : bar->actions())
@@ -287,7 +311,7 @@ void TMainForm::BuildWorkArea() {
     layout->addWidget(MainSplitter);
     setCentralWidget(central);
 
-    WorkSplitter = new QSplitter(Qt::Horizontal, MainSplitter);
+    WorkSplitter = new TShareSplitter(Qt::Horizontal, MainSplitter);
     WorkSplitter->setObjectName("WorkSplitter");
 
     // Local panel
@@ -333,6 +357,7 @@ void TMainForm::BuildWorkArea() {
     LocalList->setEditTriggers(QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::SelectedClicked);
     l->addWidget(LocalList, 1);
+    FitColumns(LocalList, 2); // the file type
     auto* localMenu = new QMenu(this);
     localMenu->setObjectName("LocalMenu");
     localMenu->addAction("Make directory")->setObjectName("LocalMakeDirItem");
@@ -383,17 +408,13 @@ void TMainForm::BuildWorkArea() {
     FTPView->setObjectName("FTPView");
     FTPView->setAccessibleName("Remote files");
     FTPView->setHeaderLabels({"Name", "Size", "Date/Time"});
-    FTPView->setColumnWidth(0, 150);
-    FTPView->setColumnWidth(1, 50);
-    FTPView->setColumnWidth(2, 200);
     FTPView->setRootIsDecorated(false);
     FTPView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FTPView->setDragEnabled(true);
     FTPView->setAcceptDrops(true);
     FTPView->header()->setSectionsClickable(true);
     r->addWidget(FTPView, 1);
-    WidenColumnsToContent(FTPView);
-    WorkSplitter->setStretchFactor(1, 1);
+    FitColumns(FTPView);
 
     connect(up, &QAction::triggered, this, [this] { Guarded([this] { DirectoryUp(); }); });
     connect(FTPView, &QTreeWidget::itemDoubleClicked, this,
@@ -441,14 +462,11 @@ void TMainForm::BuildBottomPanel() {
     Queue->setAccessibleName("Queue");
     Queue->setHeaderLabels(
         {"Name", "Size", "Source", "Destination", "Method", "FTP Server", "Progress"});
-    const int widths[] = {150, 50, 150, 150, 80, 100, 100};
-    for (int i = 0; i < 7; ++i)
-        Queue->setColumnWidth(i, widths[i]);
     Queue->setRootIsDecorated(false);
     Queue->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Queue->setAcceptDrops(true);
     Queue->header()->setSectionsClickable(true);
-    WidenColumnsToContent(Queue);
+    FitColumns(Queue);
     BottomTabs->addTab(Queue, "Queue");
     BottomTabs->setCurrentWidget(Queue);
     layout->addWidget(BottomTabs, 1);

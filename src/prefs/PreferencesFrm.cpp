@@ -1,5 +1,6 @@
 #include "PreferencesFrm.h"
 
+#include "DialogFlags.h"
 #include "ExtensionList.h"
 #include "FormFields.h"
 #include "PreferencesRules.h"
@@ -42,8 +43,8 @@ using form::Text;
 
 TPreferencesForm::TPreferencesForm(QWidget* parent, std::filesystem::path settingsFile,
                                    std::filesystem::path extensionList, TPreferencesHost& host)
-    : QDialog(parent), Settings(std::move(settingsFile)), ExtensionFile(std::move(extensionList)),
-      Host(host) {
+    : QDialog(parent, DialogFlags), Settings(std::move(settingsFile)),
+      ExtensionFile(std::move(extensionList)), Host(host) {
     setObjectName("PreferencesForm");
     setWindowTitle("Program Preferences");
     setModal(true);

@@ -52,6 +52,10 @@ inline constexpr TSettingKey Height      {"Setup", "Height",       Integer, "540
 inline constexpr TSettingKey Width       {"Setup", "Width",        Integer, "600"};
 inline constexpr TSettingKey QueueHeight {"Setup", "Queue Height", Integer, "200"};
 inline constexpr TSettingKey Maximized   {"Setup", "Maximized",    Boolean, "0"};
+// The local panel's share of the room the two panels split, in ten-thousandths, written once the
+// user has dragged the divider between them. Absent: the local panel starts LWidth pixels wide
+// and keeps that share as the window grows.
+inline constexpr TSettingKey LocalShare  {"Setup", "Local Share",  Integer, "0"};
 
 // The misspelling is the key's real name in every settings file.
 inline constexpr TSettingKey ConnectionTimeout {"Preferences", "Connection Timout",  String,  "30"};
@@ -96,6 +100,7 @@ inline constexpr std::array All{
     &Width,
     &QueueHeight,
     &Maximized,
+    &LocalShare,
     &ConnectionTimeout,
     &LogFile,
     &LogEventsToFile,

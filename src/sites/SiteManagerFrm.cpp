@@ -1,6 +1,7 @@
 #include "SiteManagerFrm.h"
 
 #include "NewServerFrm.h"
+#include "prefs/DialogFlags.h"
 #include "prefs/Prompts.h"
 
 #include <QAction>
@@ -17,7 +18,7 @@ namespace lumatrove {
 
 TSiteManagerForm::TSiteManagerForm(QWidget* parent, std::filesystem::path sitesFolder,
                                    TSiteHost& host)
-    : QDialog(parent), Store(std::move(sitesFolder)), Host(host) {
+    : QDialog(parent, DialogFlags), Store(std::move(sitesFolder)), Host(host) {
     setObjectName("SiteManagerForm");
     setWindowTitle("Site Manager");
     setFixedSize(560, 300);

@@ -1,5 +1,6 @@
 #include "SiteWizardFrm.h"
 
+#include "prefs/DialogFlags.h"
 #include "prefs/FormFields.h"
 #include "prefs/Prompts.h"
 
@@ -39,7 +40,7 @@ QLineEdit* Edit(QWidget* parent, const char* name) {
 } // namespace
 
 TSiteWizardForm::TSiteWizardForm(QWidget* parent, std::filesystem::path sitesFolder)
-    : QWizard(parent), Store(std::move(sitesFolder)) {
+    : QWizard(parent, DialogFlags), Store(std::move(sitesFolder)) {
     setObjectName("SiteWizardForm");
     setWindowTitle("Site Wizard");
     setWizardStyle(QWizard::ClassicStyle);
@@ -150,6 +151,10 @@ TSiteWizardForm::TSiteWizardForm(QWidget* parent, std::filesystem::path sitesFol
             LocalDir->setText(QString::fromStdString(folder));
     });
     setFixedSize(sizeHint().expandedTo(QSize(560 + RouteMap->width() - 180, 360)));
+    // No wider than the main window where the pages and the whole page names allow it.
+    if (width() > DialogMaxWidth)
+        setFixedSize(DialogMaxWidth, height());
+    setWindowFlags(DialogFlags); // the wizard's styles set flags of their own
     ProfileEdit->setFocus();
 }
 

@@ -68,16 +68,16 @@ TEST(DesktopProgram, TheWindowShowsTheProgramIconInEverySizeDesktopsUse) {
     EXPECT_FALSE(w.Form->windowIcon().pixmap(48, 48).isNull());
 }
 
-// Where the window has room, the two buttons show their words beside their icons; the default
-// 600-pixel window has room for every button but not for the words, so it shows the icons
-// with their tooltips and accessible names.
+// The two buttons show their words beside their icons, in the default 600-pixel window as in a
+// wide one.
 TEST(DesktopProgram, ConnectAndDisconnectShowTheirWordsBesideTheirIcons) {
     test::Window w;
-    auto* bar = w.Find<QToolBar>("ConnectToolbar");
+    auto* bar = w.Find<QToolBar>("FtpToolbar");
     for (const char* name : {"ConnectButton", "DisconnectButton"}) {
         auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(w.Find<QAction>(name)));
         ASSERT_NE(button, nullptr) << name;
-        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << name;
+        EXPECT_TRUE(button->isVisible()) << name;
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << name;
     }
     w.Form->resize(1200, 540);
     QApplication::processEvents();

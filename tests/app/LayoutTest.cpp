@@ -4,11 +4,15 @@
 #include "Window.h"
 
 #include <QAction>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QWindow>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace lumatrove;
@@ -151,6 +155,153 @@ TEST(Layout, ListColumnsWidenToTheirTexts) {
         option.fontMetrics = list->fontMetrics();
         const QModelIndex size = list->model()->index(0, 1);
         EXPECT_LE(list->itemDelegate()->sizeHint(option, size).width(), list->columnWidth(1));
-        EXPECT_EQ(list->columnWidth(0), before) << "a wide enough column keeps its width";
+        EXPECT_GE(before, 0);
+        EXPECT_EQ(list->header()->length(), list->viewport()->width()) << "the name takes the rest";
     }
+}
+
+namespace {
+
+// Drags the divider between the two panels `dx` pixels, as the mouse does.
+void DragDivider(QSplitter* splitter, int dx) {
+    QWidget* handle = splitter->handle(1);
+    const QPoint from = handle->rect().center();
+    const QPoint to = from + QPoint(dx, 0);
+    auto send = [handle](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+int LocalWidth(Window& w) {
+    return w.Find<QSplitter>("WorkSplitter")->sizes().value(0);
+}
+int RemoteWidth(Window& w) {
+    return w.Find<QSplitter>("WorkSplitter")->sizes().value(1);
+}
+
+} // namespace
+
+TEST(Layout, BothPanelsShareAWiderWindowAndAnUndraggedDividerLeavesTheFileAsItWas) {
+    // A settings file from before the divider was kept: the local panel starts 350 pixels wide.
+    const std::string old = StoredLayout("350", "540", "600", "200", false);
+    const std::string settings = StartAndClose(old, [](Window& w) {
+        ASSERT_EQ(LocalWidth(w), 350);
+        const int remote = RemoteWidth(w);
+        w.Form->resize(1400, 900);
+        QApplication::processEvents();
+        EXPECT_GT(LocalWidth(w), 350 * 2);
+        EXPECT_GT(RemoteWidth(w), remote * 2);
+        EXPECT_NEAR(double(LocalWidth(w)) / RemoteWidth(w), 350.0 / remote, 0.01);
+        w.Form->resize(600, 540);
+        QApplication::processEvents();
+        EXPECT_EQ(LocalWidth(w), 350) << "back at the old size without drift";
+    });
+    EXPECT_EQ(SetupSection(settings), SetupSection(old));
+
+    // A first start writes no share either.
+    EXPECT_EQ(StartAndClose("").find("Local Share"), std::string::npos);
+}
+
+TEST(Layout, TheDividerStaysWhereItWasDragged) {
+    const std::string old = StoredLayout("350", "540", "600", "200", false);
+    int room = 0;
+    std::string settings = StartAndClose(old, [&](Window& w) {
+        DragDivider(w.Find<QSplitter>("WorkSplitter"), -100);
+        ASSERT_EQ(LocalWidth(w), 250);
+        room = LocalWidth(w) + RemoteWidth(w);
+    });
+    const int share = static_cast<int>(std::lround(250.0 * 10000 / room));
+    const std::string dragged = StoredLayout("250", "540", "600", "200", false) +
+                                "Local Share=" + std::to_string(share) + "\r\n";
+    EXPECT_EQ(SetupSection(settings), dragged);
+
+    // The next start shows it there, shares a wider window in that proportion, and writes back
+    // what it read.
+    for (int run = 0; run < 2; ++run) {
+        settings = StartAndClose(settings, [&](Window& w) {
+            EXPECT_EQ(LocalWidth(w), 250);
+            w.Form->resize(1200, 540);
+            QApplication::processEvents();
+            EXPECT_NEAR(double(LocalWidth(w)) / (LocalWidth(w) + RemoteWidth(w)), share / 1e4,
+                        0.002);
+            w.Form->resize(600, 540);
+            QApplication::processEvents();
+        });
+        EXPECT_EQ(SetupSection(settings), dragged) << run;
+    }
+
+    // Dragged while maximised, the restored width follows the same share.
+    int local = 0, maximisedRoom = 0;
+    settings = StartAndClose(old, [&](Window& w) {
+        w.Form->setWindowState(w.Form->windowState() | Qt::WindowMaximized);
+        QApplication::processEvents();
+        ASSERT_GT(w.Form->width(), 600);
+        DragDivider(w.Find<QSplitter>("WorkSplitter"), -50);
+        local = LocalWidth(w);
+        maximisedRoom = LocalWidth(w) + RemoteWidth(w);
+    });
+    const double fraction = double(local) / maximisedRoom;
+    EXPECT_NE(settings.find("LWidth=" + std::to_string(std::lround(fraction * room)) + "\r\n"),
+              std::string::npos)
+        << settings;
+    EXPECT_NE(settings.find("Local Share=" + std::to_string(std::lround(fraction * 1e4)) + "\r\n"),
+              std::string::npos)
+        << settings;
+}
+
+namespace {
+
+// Whether column `c` of `list` shows its header and its texts whole without scrolling.
+::testing::AssertionResult ShowsColumnWhole(QTreeView* list, int c) {
+    QHeaderView* header = list->header();
+    const QAbstractItemView* view = list;
+    const int left = header->sectionViewportPosition(c);
+    const int width = header->sectionSize(c);
+    if (left < 0 || left + width > list->viewport()->width())
+        return ::testing::AssertionFailure() << "column " << c << " at " << left << "+" << width
+                                             << " in " << list->viewport()->width();
+    if (width < header->sectionSizeHint(c) || width < view->sizeHintForColumn(c))
+        return ::testing::AssertionFailure()
+               << "column " << c << " " << width << " narrower than " << header->sectionSizeHint(c)
+               << " or " << view->sizeHintForColumn(c);
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST(Layout, TheDefaultWindowShowsEachToolbarInOneRowAndTheDateAndServerColumnsWhole) {
+    Window w;
+    test::WriteBytes(w.Work / "holiday.jpg", std::string(300000, 'x'));
+    w.Form->SetLocalRoot(w.Work.path().string());
+    QApplication::processEvents();
+    ASSERT_EQ(w.Form->width(), 600);
+    // Nothing goes to an overflow menu: each toolbar has room for all it holds.
+    for (auto* bar : {w.Form->ConnectBar, w.Form->FtpBar})
+        EXPECT_LE(bar->sizeHint().width(), w.Form->width()) << bar->objectName().toStdString();
+
+    w.Form->FTPView->addTopLevelItem(
+        new QTreeWidgetItem({"holiday.jpg", "293 KB", "13/12/2026 08:03:43"}));
+    w.Form->Queue->addTopLevelItem(new QTreeWidgetItem(
+        {"holiday.jpg", "293 KB", "/home/user/Pictures", "/", "PUT", "ftp.example.org", ""}));
+    auto* local = w.Form->LocalList;
+    const QModelIndex root = local->rootIndex();
+    ASSERT_TRUE(test::WaitFor([&] { return w.Form->LocalModel->rowCount(root) >= 2; }));
+    const std::pair<QTreeView*, std::vector<int>> lists[] = {
+        {w.Form->FTPView, {1, 2}},  // Size, Date/Time
+        {local, {1, 3}},            // Size, Date Modified
+        {w.Form->Queue, {1, 4, 5}}, // Size, Method, FTP Server
+    };
+    for (const auto& [list, columns] : lists)
+        for (int c : columns)
+            EXPECT_TRUE(test::WaitFor([&] { return bool(ShowsColumnWhole(list, c)); }))
+                << list->objectName().toStdString() << ": " << ShowsColumnWhole(list, c).message();
+    // The names take what is left.
+    for (QTreeView* list : {static_cast<QTreeView*>(w.Form->FTPView), local})
+        EXPECT_EQ(list->header()->length(), list->viewport()->width())
+            << list->objectName().toStdString();
 }
