@@ -9,6 +9,7 @@
 #include "Window.h"
 #include "support/LoopbackServer.h"
 #include "support/PyFtpServer.h"
+#include "support/RandomBytes.h"
 
 #include <QAction>
 #include <QLabel>
@@ -25,14 +26,6 @@ using Lines = std::vector<std::string>;
 namespace {
 
 using Tls = PyFtpServer::Tls;
-
-// Bytes of every value that vary along the buffer: a piece lost, doubled or moved shows.
-std::string Bytes(size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * seed) ^ (i >> 8));
-    return bytes;
-}
 
 std::filesystem::path TrustFile(const Window& w) {
     return w.Program / "TrustedCertificates.txt";
@@ -63,7 +56,7 @@ void Disconnect(Window& w) {
 
 TEST(WindowSession, ExplicitTlsFromTheBarAsksOnceThenListsAndTransfersUnderTheLock) {
     PyFtpServer server("127.0.0.1", Tls::Required);
-    const std::string remote = Bytes(300000, 7);
+    const std::string remote = test::RandomBytes(300000, 7);
     test::WriteBytes(server.Root() / "remote.bin", remote);
     Window w;
     w.Prompts->TrustAnswers = {TTrustAnswer::Once};
@@ -90,7 +83,7 @@ TEST(WindowSession, ExplicitTlsFromTheBarAsksOnceThenListsAndTransfersUnderTheLo
 
     // A queue run over encrypted data connections, both ways.
     const std::string local = w.Work.path().string() + "/";
-    const std::string up = Bytes(250000, 13);
+    const std::string up = test::RandomBytes(250000, 13);
     test::WriteBytes(w.Work / "up.bin", up);
     w.Form->AppendQueueRow(MakeQueueEntry("PUT", "up.bin", "245 KB", local, "/", "127.0.0.1"));
     w.Form->AppendQueueRow(MakeQueueEntry("GET", "remote.bin", "293 KB", "/", local, "127.0.0.1"));

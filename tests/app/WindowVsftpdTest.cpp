@@ -6,6 +6,7 @@
 #include "ScriptedConnect.h"
 #include "ServerWindow.h"
 #include "Window.h"
+#include "support/RandomBytes.h"
 #include "support/VsftpdServer.h"
 
 #include <QLabel>
@@ -16,16 +17,7 @@ using namespace lumatrove;
 using lumatrove::test::VsftpdServer;
 using lumatrove::test::Window;
 
-namespace {
-
-std::string Bytes(size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * seed) ^ (i >> 9));
-    return bytes;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(WindowSession, VsftpdRequiringTlsAndSessionReuseConnectsListsAndRunsTheQueue) {
     if (const std::string why = VsftpdServer::Unavailable(); !why.empty())
@@ -39,7 +31,7 @@ TEST(WindowSession, VsftpdRequiringTlsAndSessionReuseConnectsListsAndRunsTheQueu
         VsftpdServer::Options options;
         options.ImplicitTls = c.Implicit;
         VsftpdServer server(options);
-        const std::string remote = Bytes(400000, 5);
+        const std::string remote = test::RandomBytes(400000, 5);
         test::WriteBytes(server.Uploads() / "remote.bin", remote);
         Window w;
         w.Prompts->TrustAnswers = {TTrustAnswer::Once};
@@ -63,7 +55,7 @@ TEST(WindowSession, VsftpdRequiringTlsAndSessionReuseConnectsListsAndRunsTheQueu
 
         const std::string local = w.Work.path().string() + "/";
         const std::string folder = std::string("/") + VsftpdServer::UploadFolder + "/";
-        const std::string up = Bytes(350000, 11);
+        const std::string up = test::RandomBytes(350000, 11);
         test::WriteBytes(w.Work / "up.bin", up);
         for (int round = 0; round < 3; ++round) {
             w.Form->AppendQueueRow(
