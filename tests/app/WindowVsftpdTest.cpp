@@ -17,8 +17,6 @@ using namespace lumatrove;
 using lumatrove::test::VsftpdServer;
 using lumatrove::test::Window;
 
-namespace {} // namespace
-
 TEST(WindowSession, VsftpdRequiringTlsAndSessionReuseConnectsListsAndRunsTheQueue) {
     if (const std::string why = VsftpdServer::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
