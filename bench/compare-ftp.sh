@@ -9,7 +9,8 @@
 # ftp:ssl-force; each trusts the certificate made for the run.
 # Installs vsftpd, curl, lftp and GNU time with apt-get when they are missing. Builds the
 # benchmark in build-rel/. Nothing of this runs in CI. FTP_BENCH_RAW=FILE keeps every
-# transfer's figures in FILE.
+# transfer's figures in FILE. "server busy %" is the server's CPU time over the transfer's
+# time: near 100 the server, not the client, sets the speed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mib=${1:-1024}
@@ -115,14 +116,22 @@ prepare() {
 }
 cat "$work/root/pub/big.bin" "$work/client/up.bin" > /dev/null
 
-raw="$work/raw" # round client direction seconds cpu-seconds peak-KiB
+raw="$work/raw" # round client direction seconds cpu-seconds peak-KiB server-cpu-seconds
 : > "$raw"
+# The server's CPU for one transfer: vsftpd serves each session in processes of its own, and
+# their time joins the listener's children's time once they are reaped.
+server_ticks() {
+  while [[ -n "$(cat "/proc/$server/task/$server/children" 2>/dev/null)" ]]; do sleep 0.05; done
+  awk '{print $16 + $17}' "/proc/$server/stat"
+}
 run() { # round client direction command...
   local round=$1 name=$2 dir=$3; shift 3
   prepare
+  local before; before=$(server_ticks)
   /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
-  awk -v r="$round" -v n="$name" -v d="$dir" '{print r, n, d, $1, $2 + $3, $4}' "$work/time" \
-    >> "$raw"
+  local served=$(( $(server_ticks) - before ))
+  awk -v r="$round" -v n="$name" -v d="$dir" -v s="$served" -v hz="$(getconf CLK_TCK)" \
+    '{print r, n, d, $1, $2 + $3, $4, s / hz}' "$work/time" >> "$raw"
 }
 
 down() { # round client
@@ -169,17 +178,19 @@ awk -v bytes="$((mib * 1024 * 1024))" '
     rate = bytes / 1e6 / $4; cpu = $5 / (bytes / 1073741824)
     key = $2 " " $3
     rates[key] = rates[key] " " rate; cpus[key] = cpus[key] " " cpu; peaks[key] = peaks[key] " " $6
+    busy[key] = busy[key] " " 100 * $7 / $4
     sec[$1, $2, $3] = $4; c[$1, $2, $3] = $5; seen[$1] = 1
   }
   END {
-    printf "%-5s %-5s %24s %26s %9s\n", "dir", "client", "MB/s median (min-max)", \
-      "CPU s/GiB median (min-max)", "peak MiB"
+    printf "%-5s %-5s %24s %26s %9s %14s\n", "dir", "client", "MB/s median (min-max)", \
+      "CPU s/GiB median (min-max)", "peak MiB", "server busy %"
     split("down up", dirs, " "); split("ours curl lftp", names, " ")
     for (d = 1; d <= 2; d++) for (k = 1; k <= 3; k++) {
       key = names[k] " " dirs[d]
       summary(rates[key]); r = sprintf("%.0f (%.0f-%.0f)", m, lo, hi)
       summary(cpus[key]); u = sprintf("%.2f (%.2f-%.2f)", m, lo, hi)
-      summary(peaks[key]); printf "%-5s %-5s %24s %26s %9.1f\n", dirs[d], names[k], r, u, m / 1024
+      summary(busy[key]); v = m
+      summary(peaks[key]); printf "%-5s %-5s %24s %26s %9.1f %14.0f\n", dirs[d], names[k], r, u, m / 1024, v
     }
     print "\nRound by round, median (min-max); speed > 1 and CPU < 1 favour ours:"
     for (d = 1; d <= 2; d++) for (k = 2; k <= 3; k++) {
