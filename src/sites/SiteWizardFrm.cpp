@@ -127,16 +127,11 @@ TSiteWizardForm::TSiteWizardForm(QWidget* parent, std::filesystem::path sitesFol
     RouteMap->setSelectionMode(QAbstractItemView::NoSelection);
     for (int id : pageIds())
         RouteMap->addItem(page(id)->property("routeTitle").toString());
-    // Wide enough for the longest page name, the current one in bold; the wizard grows to
-    // make room for it.
-    QFont bold = RouteMap->font();
-    bold.setBold(true);
-    for (int i = 0; i < RouteMap->count(); ++i)
-        RouteMap->item(i)->setFont(bold);
-    const int names = RouteMap->sizeHintForColumn(0);
-    for (int i = 0; i < RouteMap->count(); ++i)
-        RouteMap->item(i)->setFont(RouteMap->font());
-    RouteMap->setFixedWidth(std::max(180, names + 2 * RouteMap->frameWidth()));
+    // A page name longer than the map is wrapped, not cut: the wizard stays as narrow as the
+    // main window.
+    RouteMap->setWordWrap(true);
+    RouteMap->setTextElideMode(Qt::ElideNone);
+    RouteMap->setFixedWidth(180);
     setSideWidget(RouteMap);
     connect(this, &QWizard::currentIdChanged, this, [this](int id) {
         for (int i = 0; i < RouteMap->count(); ++i) {
@@ -150,10 +145,7 @@ TSiteWizardForm::TSiteWizardForm(QWidget* parent, std::filesystem::path sitesFol
         if (AppPrompts().BrowseFolder("Select directory", folder))
             LocalDir->setText(QString::fromStdString(folder));
     });
-    setFixedSize(sizeHint().expandedTo(QSize(560 + RouteMap->width() - 180, 360)));
-    // No wider than the main window where the pages and the whole page names allow it.
-    if (width() > DialogMaxWidth)
-        setFixedSize(DialogMaxWidth, height());
+    setFixedSize(sizeHint().expandedTo(QSize(560, 360)).boundedTo(QSize(DialogMaxWidth, 10000)));
     setWindowFlags(DialogFlags); // the wizard's styles set flags of their own
     ProfileEdit->setFocus();
 }

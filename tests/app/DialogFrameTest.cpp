@@ -45,7 +45,7 @@ TEST(DialogFrame, NoDialogCanBeMinimisedOrMaximisedOrIsWiderThanTheDefaultWindow
         {"Preferences", w.Form->Preferences(), true},
         {"Site Manager", &manager, true},
         {"New Server", &server, true},
-        {"Site Wizard", &wizard, false},
+        {"Site Wizard", &wizard, true},
     };
     for (auto [name, dialog, narrow] : dialogs) {
         dialog->show();
@@ -54,9 +54,7 @@ TEST(DialogFrame, NoDialogCanBeMinimisedOrMaximisedOrIsWiderThanTheDefaultWindow
         EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint) << name;
         EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint) << name;
         EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << name << ": the platform would add them";
-        if (narrow) {
-            EXPECT_LE(dialog->frameGeometry().width(), defaultWidth) << name;
-        }
+        EXPECT_LE(dialog->frameGeometry().width(), defaultWidth) << name;
         dialog->hide();
     }
 }

@@ -353,11 +353,15 @@ TEST(SiteWizard, OnlyTheFirstPageHasAHeaderAndTheRouteMapShowsWholeNames) {
         ASSERT_EQ(map->count(), 5);
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(map->item(i)->text().toStdString(), names[size_t(i)]);
+            // The current page's name is drawn bold; a long name wraps, whole, within its row.
             QFont bold = map->item(i)->font();
-            bold.setBold(true); // the current page's name is drawn bold
-            EXPECT_LE(QFontMetrics(bold).horizontalAdvance(map->item(i)->text()),
-                      map->viewport()->width())
-                << names[size_t(i)];
+            bold.setBold(true);
+            const QRect row = map->visualItemRect(map->item(i));
+            const QRect needed = QFontMetrics(bold).boundingRect(
+                QRect(0, 0, row.width(), 10000), Qt::TextWordWrap, map->item(i)->text());
+            EXPECT_LE(row.right(), map->viewport()->width()) << names[size_t(i)];
+            EXPECT_LE(needed.width(), row.width()) << names[size_t(i)];
+            EXPECT_LE(needed.height(), row.height()) << names[size_t(i)];
         }
         EXPECT_EQ(w->page(0)->title().toStdString(), names[0]);
         EXPECT_FALSE(w->page(0)->subTitle().isEmpty());
