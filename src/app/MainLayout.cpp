@@ -126,7 +126,9 @@ public:
 // The name column takes the room the other columns leave. Those start as wide as their
 // headers and widen to what their texts need when rows arrive (once per burst of rows); they
 // never narrow, so a width the user gave stays. A column that can be spared (the local list's
-// file type) shows only while the names keep a useful width beside it.
+// file type) shows only while the names keep a useful width beside it. Where even then the
+// names would be squeezed (a narrow panel), they keep that useful width and the list scrolls
+// sideways: every column stays whole and within reach, and no name shrinks to its icon.
 class TColumnFit : public QObject {
 public:
     TColumnFit(QTreeView* list, int spare) : QObject(list), List(list), Spare(spare) {
@@ -142,12 +144,14 @@ public:
         connect(list->model(), &QAbstractItemModel::rowsInserted, later,
                 [later] { later->start(); });
         list->installEventFilter(this);
+        // A vertical scroll bar that comes or goes changes the room without resizing the list.
+        list->viewport()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Resize)
-            ShowSpare();
+            Fit();
         return false;
     }
 
@@ -156,21 +160,33 @@ private:
         const QAbstractItemView* view = List; // the tree view's own width rule, public here
         for (int c = 1; c < List->model()->columnCount(); ++c)
             List->setColumnWidth(c, std::max(List->columnWidth(c), view->sizeHintForColumn(c)));
-        ShowSpare();
+        Fit();
     }
-    void ShowSpare() {
-        if (Spare < 0)
-            return;
+    // What the columns beside the names take; the spare one only when `withSpare`.
+    int Others(bool withSpare) const {
         int others = 0;
         for (int c = 1; c < List->model()->columnCount(); ++c)
-            if (c != Spare)
+            if (c == Spare ? withSpare : !List->isColumnHidden(c))
                 others += List->columnWidth(c);
-        const QAbstractItemView* view = List;
-        const int spare =
-            std::max(List->header()->sectionSizeHint(Spare), view->sizeHintForColumn(Spare));
+        return others;
+    }
+    void Fit() {
         const int names = List->fontMetrics().horizontalAdvance("A longer file name.txt") +
                           List->style()->pixelMetric(QStyle::PM_SmallIconSize) + 8;
-        List->setColumnHidden(Spare, List->viewport()->width() - others - spare < names);
+        const int room = List->viewport()->width();
+        if (Spare >= 0) {
+            const QAbstractItemView* view = List;
+            const int spare =
+                std::max(List->header()->sectionSizeHint(Spare), view->sizeHintForColumn(Spare));
+            List->setColumnHidden(Spare, room - Others(false) - spare < names);
+        }
+        QHeaderView* header = List->header();
+        if (room - Others(Spare >= 0 && !List->isColumnHidden(Spare)) >= names) {
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
+        } else {
+            header->setSectionResizeMode(0, QHeaderView::Interactive);
+            List->setColumnWidth(0, names);
+        }
     }
 
     QTreeView* List;

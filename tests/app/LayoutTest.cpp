@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -138,6 +139,28 @@ TEST(Layout, TheDefaultWindowShowsEveryButtonAndWholeTexts) {
     EXPECT_GT(w.Form->FtpBar->y(), w.Form->ConnectBar->y());
 }
 
+namespace {
+
+// Whether column `c` of `list` shows its header and its texts whole, in view or within reach
+// of the list's sideways scrolling.
+::testing::AssertionResult ShowsColumnWhole(QTreeView* list, int c) {
+    QHeaderView* header = list->header();
+    const QAbstractItemView* view = list;
+    const int left = header->sectionPosition(c);
+    const int width = header->sectionSize(c);
+    const int reach = list->viewport()->width() + list->horizontalScrollBar()->maximum();
+    if (left < 0 || left + width > reach)
+        return ::testing::AssertionFailure()
+               << "column " << c << " at " << left << "+" << width << " in " << reach;
+    if (width < header->sectionSizeHint(c) || width < view->sizeHintForColumn(c))
+        return ::testing::AssertionFailure()
+               << "column " << c << " " << width << " narrower than " << header->sectionSizeHint(c)
+               << " or " << view->sizeHintForColumn(c);
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
 TEST(Layout, ListColumnsWidenToTheirTexts) {
     Window w;
     for (QTreeWidget* list : {w.Form->FTPView, w.Form->Queue}) {
@@ -156,7 +179,9 @@ TEST(Layout, ListColumnsWidenToTheirTexts) {
         const QModelIndex size = list->model()->index(0, 1);
         EXPECT_LE(list->itemDelegate()->sizeHint(option, size).width(), list->columnWidth(1));
         EXPECT_GE(before, 0);
-        EXPECT_EQ(list->header()->length(), list->viewport()->width()) << "the name takes the rest";
+        EXPECT_TRUE(test::WaitFor([&] { return bool(ShowsColumnWhole(list, 0)); }))
+            << list->objectName().toStdString() << ": " << ShowsColumnWhole(list, 0).message();
+        EXPECT_GE(list->header()->length(), list->viewport()->width()) << "the name takes the rest";
     }
 }
 
@@ -254,27 +279,7 @@ TEST(Layout, TheDividerStaysWhereItWasDragged) {
         << settings;
 }
 
-namespace {
-
-// Whether column `c` of `list` shows its header and its texts whole without scrolling.
-::testing::AssertionResult ShowsColumnWhole(QTreeView* list, int c) {
-    QHeaderView* header = list->header();
-    const QAbstractItemView* view = list;
-    const int left = header->sectionViewportPosition(c);
-    const int width = header->sectionSize(c);
-    if (left < 0 || left + width > list->viewport()->width())
-        return ::testing::AssertionFailure() << "column " << c << " at " << left << "+" << width
-                                             << " in " << list->viewport()->width();
-    if (width < header->sectionSizeHint(c) || width < view->sizeHintForColumn(c))
-        return ::testing::AssertionFailure()
-               << "column " << c << " " << width << " narrower than " << header->sectionSizeHint(c)
-               << " or " << view->sizeHintForColumn(c);
-    return ::testing::AssertionSuccess();
-}
-
-} // namespace
-
-TEST(Layout, TheDefaultWindowShowsEachToolbarInOneRowAndTheDateAndServerColumnsWhole) {
+TEST(Layout, TheDefaultWindowShowsEachToolbarInOneRowAndEveryColumnWholeWithinReach) {
     Window w;
     test::WriteBytes(w.Work / "holiday.jpg", std::string(300000, 'x'));
     w.Form->SetLocalRoot(w.Work.path().string());
@@ -300,8 +305,12 @@ TEST(Layout, TheDefaultWindowShowsEachToolbarInOneRowAndTheDateAndServerColumnsW
         for (int c : columns)
             EXPECT_TRUE(test::WaitFor([&] { return bool(ShowsColumnWhole(list, c)); }))
                 << list->objectName().toStdString() << ": " << ShowsColumnWhole(list, c).message();
-    // The names take what is left.
-    for (QTreeView* list : {static_cast<QTreeView*>(w.Form->FTPView), local})
-        EXPECT_EQ(list->header()->length(), list->viewport()->width())
+    // The names take what is left, and are not squeezed below their own texts where that
+    // is little: the narrow remote panel scrolls sideways instead.
+    for (QTreeView* list : {static_cast<QTreeView*>(w.Form->FTPView), local}) {
+        EXPECT_TRUE(ShowsColumnWhole(list, 0))
+            << list->objectName().toStdString() << ": " << ShowsColumnWhole(list, 0).message();
+        EXPECT_GE(list->header()->length(), list->viewport()->width())
             << list->objectName().toStdString();
+    }
 }
