@@ -1,10 +1,11 @@
 """A small FTP server on this computer to try Lumatrove on (pyftpdlib).
 
-    demo_server.py [--port N] [--folder FOLDER]
+    demo_server.py [--port N] [--folder FOLDER] [--rate KB]
 
 Fills FOLDER (default: a fresh temporary folder, removed again when the server stops) with
 sample files, serves it read-only on 127.0.0.1 with one writable folder "upload", prints what
-to type into Lumatrove's connection bar, and runs until Ctrl+C.
+to type into Lumatrove's connection bar, and runs until Ctrl+C. --rate limits each data
+connection to KB kilobytes a second, to watch a transfer's progress.
 """
 import argparse
 import errno
@@ -20,7 +21,7 @@ import zipfile
 import zlib
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 HOST = "127.0.0.1"
@@ -95,6 +96,8 @@ def main():
                         help="port to listen on (default %d; 0 picks a free one)" % DEFAULT_PORT)
     parser.add_argument("--folder", help="folder to fill and serve, kept after the server stops "
                         "(default: a temporary folder, removed when the server stops)")
+    parser.add_argument("--rate", type=int, default=0,
+                        help="kilobytes a second on each data connection (default: no limit)")
     args = parser.parse_args()
 
     temporary = args.folder is None
@@ -112,6 +115,9 @@ def main():
         handler = FTPHandler
         handler.authorizer = authorizer
         handler.banner = "Lumatrove demo server ready."
+        if args.rate > 0:
+            ThrottledDTPHandler.read_limit = ThrottledDTPHandler.write_limit = args.rate * 1024
+            handler.dtp_handler = ThrottledDTPHandler
         logging.basicConfig(level=logging.INFO, format="  %(message)s", stream=sys.stderr)
         logging.getLogger("pyftpdlib").setLevel(logging.INFO)
         server = listen(handler, args.port)

@@ -1,5 +1,6 @@
 """Connects the running program to the demo server through the desktop's accessibility
-interface, as a user would, waits until the server's files are listed and shows the log.
+interface, as a user would, waits until the server's files are listed, queues a large and a
+small file for download, starts the run and waits until the queue shows its progress.
 
     screenshot.py EXECUTABLE_NAME
 """
@@ -26,16 +27,34 @@ def walk(node, depth=0):
 
 
 def find(root, role, name, timeout=30):
+    """The first node of `role` whose name is `name`, or for which `name` is true."""
+    matches = name if callable(name) else (lambda text: text == name)
     end = time.time() + timeout
     while time.time() < end:
         for node in walk(root):
             try:
-                if node.getRoleName() == role and node.name == name:
+                if node.getRoleName() == role and matches(node.name or ""):
                     return node
             except Exception:
                 continue
         time.sleep(0.2)
     raise SystemExit("not found: %s %r" % (role, name))
+
+
+def click(node, *keys):
+    """A click in the middle of `node`, with `keys` held down."""
+    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    command = ["xdotool", "mousemove", str(x + w // 2), str(y + h // 2)]
+    for key in keys:
+        command += ["keydown", key]
+    command += ["click", "1"]
+    for key in keys:
+        command += ["keyup", key]
+    subprocess.run(command, check=True)
+
+
+def press(app, name):
+    find(app, "push button", name).queryAction().doAction(0)
 
 
 def application(name, timeout=30):
@@ -66,22 +85,20 @@ def frame_geometry():
 
 def main():
     app = application(sys.argv[1])
-    button = find(app, "push button", "Connect")
-    action = button.queryAction()
-    action.doAction(0)
-    cell = find(app, "table cell", "welcome.txt")
-    # A file queued for download, as a user drags or sends one, so that the queue has a row.
-    x, y, w, h = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"],
-                   check=True)
-    queue = find(app, "push button", "Queue files for download")
-    queue.queryAction().doAction(0)
-    tab = find(app, "page tab", "Queue")
-    tab.queryAction().doAction(0)
+    press(app, "Connect")
+    # A large and a small file queued for download, as a user picks them, and the run started;
+    # the demo server's rate limit keeps the large one moving while the picture is taken.
+    click(find(app, "table cell", "random 4 MB.bin"))
+    click(find(app, "table cell", "index.html"), "ctrl")
+    press(app, "Queue files for download")
+    find(app, "page tab", "Queue").queryAction().doAction(0)
+    find(app, "table cell", "GET", timeout=10)
+    press(app, "Start transfer")
     try:
-        find(app, "table cell", "GET", timeout=5)
+        find(app, "progress bar", lambda text: True, timeout=30)
+        time.sleep(2)  # a few rates measured, for the time left
     except SystemExit:
-        print("the queue stayed empty", file=sys.stderr)
+        print("the run showed no progress", file=sys.stderr)
     # The pointer rests away from the window, so that no tooltip covers it.
     subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
     time.sleep(1)  # the tooltip fades

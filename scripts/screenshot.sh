@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Retakes data/screenshot.png, the README's picture: the program connected to the demo server,
 # on a virtual desktop (Xvfb with openbox), grabbed with ImageMagick's import.
+# The server sends at 200 KB/s, so that the picture shows a run going.
 #   screenshot.sh [PROGRAM]    (default: the run command's build, built first)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-bash "$root/scripts/demo-server.sh" --port 0 --folder "$work/demo" >"$work/demo.out" 2>/dev/null &
+bash "$root/scripts/demo-server.sh" --port 0 --folder "$work/demo" --rate 200 >"$work/demo.out" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 300); do grep -q '^Press Ctrl+C' "$work/demo.out" && break; sleep 0.1; done
 port=$(sed -n 's/^  Port: *//p' "$work/demo.out")
