@@ -34,8 +34,13 @@ void TRunProgressView::EntryStarted(uint64_t id) {
 void TRunProgressView::Progress(uint64_t id, const TTransferSample& sample) {
     if (!Running || id != Entry)
         return;
-    if (auto* row = Row(id))
+    if (auto* row = Row(id)) {
         row->setText(Column, QString::fromStdString(ProgressText(sample)));
+        // The column widens to the progress text, never narrows, so that it does not jitter.
+        const QAbstractItemView* view = &Queue; // the tree view's own width rule, public here
+        Queue.setColumnWidth(Column,
+                             std::max(Queue.columnWidth(Column), view->sizeHintForColumn(Column)));
+    }
     Fraction =
         sample.Total > 0 ? static_cast<double>(sample.Done) / static_cast<double>(sample.Total) : 0;
     ShowBar();
