@@ -2,6 +2,7 @@
 
 #include "DialogFlags.h"
 #include "ExtensionList.h"
+#include "FailurePolicy.h"
 #include "FormFields.h"
 #include "PreferencesRules.h"
 #include "Prompts.h"
@@ -137,6 +138,19 @@ TPreferencesForm::TPreferencesForm(QWidget* parent, std::filesystem::path settin
     ResumeBox->setObjectName("ResumeBox");
     t->addWidget(OverwriteBox);
     t->addWidget(ResumeBox);
+    auto* failureRow = new QHBoxLayout;
+    auto* failureLabel = new QLabel("When a transfer fails:", transfer);
+    FailureList = new QComboBox(transfer);
+    FailureList->setObjectName("FailureList");
+    for (const char* text : FailurePolicyTexts)
+        FailureList->addItem(text);
+    FailureList->setToolTip("Stop the queue at the entry that failed, or mark it failed, keep "
+                            "it in the queue and carry on; a later run tries it again.");
+    failureLabel->setBuddy(FailureList);
+    failureRow->addWidget(failureLabel);
+    failureRow->addWidget(FailureList);
+    failureRow->addStretch();
+    t->addLayout(failureRow);
     auto* ascii = new QGroupBox("ASCII Files", transfer);
     auto* a = new QGridLayout(ascii);
     auto* extLabel = new QLabel("Extension:", ascii);
@@ -235,6 +249,8 @@ void TPreferencesForm::ReadSettings() {
     }
     OverwriteBox->setChecked(Settings.ReadBool(keys::OverwriteDownload, R::Preferences));
     ResumeBox->setChecked(Settings.ReadBool(keys::ResumeDownloads, R::Preferences));
+    FailureList->setCurrentIndex(static_cast<int>(
+        FailurePolicyFromNumber(Settings.ReadInteger(keys::OnFailure, R::Preferences))));
 }
 
 void TPreferencesForm::WriteSettings() {
@@ -262,6 +278,10 @@ void TPreferencesForm::WriteSettings() {
     Settings.WriteString(keys::ProxyPassword, Text(ProxyPasswordEdit));
     Settings.WriteBool(keys::OverwriteDownload, OverwriteBox->isChecked());
     Settings.WriteBool(keys::ResumeDownloads, ResumeBox->isChecked());
+    // Written once the user goes on past failures, so that older files keep their bytes.
+    if (FailureList->currentIndex() != 0 ||
+        Settings.File().KeyExists(keys::OnFailure.Section, keys::OnFailure.Name))
+        Settings.WriteInteger(keys::OnFailure, FailureList->currentIndex());
 }
 
 void TPreferencesForm::EnableLogFile(bool on) {

@@ -67,6 +67,7 @@ private:
     QLineEdit* ProxyPasswordEdit;
     QCheckBox* OverwriteBox;
     QCheckBox* ResumeBox;
+    QComboBox* FailureList;
     QLineEdit* ExtensionEdit;
     QListWidget* ExtensionsList;
     bool Closing = false;

@@ -86,6 +86,9 @@ inline constexpr TSettingKey ProxyPassword     {"Proxies", "Password",          
 inline constexpr TSettingKey OverwriteDownload {"Transfer", "Overwrite Download", Boolean, "1",
                                                 {R::TransferWorker, "0"}, true};
 inline constexpr TSettingKey ResumeDownloads   {"Transfer", "Resume Downloads",   Boolean, "0"};
+// What a queue run does when an entry fails, as the number of a TFailurePolicy: 0 stops the
+// run there, 1 marks the entry failed and goes on with the next. Absent means 0.
+inline constexpr TSettingKey OnFailure         {"Transfer", "On Failure",         Integer, "0"};
 // clang-format on
 
 // Every key, by section in the order the settings file lists them.
@@ -117,6 +120,7 @@ inline constexpr std::array All{
     &ProxyPassword,
     &OverwriteDownload,
     &ResumeDownloads,
+    &OnFailure,
 };
 } // namespace keys
 

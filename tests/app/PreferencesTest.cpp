@@ -205,6 +205,36 @@ TEST(Preferences, TheEncryptionChoiceIsWrittenOnlyOnceMade) {
     EXPECT_NE(w.Settings().find("Encryption=0"), std::string::npos) << "plain again, once chosen";
 }
 
+TEST(Preferences, TheFailureChoiceStopsByDefaultAndIsWrittenOnlyOnceMade) {
+    Window w("[Preferences]\r\nNOOP=60\r\n");
+    auto list = [&w] { return Control<QComboBox>(w, "FailureList"); };
+    Edit(w, [&] {
+        EXPECT_EQ(list()->currentText().toStdString(), "Stop the queue");
+        EXPECT_EQ(list()->count(), 2);
+    });
+    const std::string untouched = w.Settings();
+    Edit(
+        w, [] {}, "OkButton");
+    EXPECT_EQ(w.Settings(), untouched) << "a file from before the choice keeps its bytes";
+
+    Edit(
+        w, [&] { list()->setCurrentIndex(1); }, "OkButton");
+    EXPECT_NE(w.Settings().find("[Transfer]\r\n"), std::string::npos);
+    EXPECT_NE(w.Settings().find("On Failure=1\r\n"), std::string::npos);
+    Edit(
+        w,
+        [&] {
+            EXPECT_EQ(list()->currentText().toStdString(), "Go on with the next entry");
+            list()->setCurrentIndex(0);
+        },
+        "OkButton");
+    EXPECT_NE(w.Settings().find("On Failure=0\r\n"), std::string::npos) << "kept once chosen";
+
+    // A number no choice has, as a hand-edited file may hold, stops the queue.
+    Window edited("[Transfer]\r\nOn Failure=7\r\n");
+    Edit(edited, [&] { EXPECT_EQ(Control<QComboBox>(edited, "FailureList")->currentIndex(), 0); });
+}
+
 TEST(Preferences, LogTimeStampsAreOffAndWrittenOnlyOnceTicked) {
     Window w("[Preferences]\r\nNOOP=60\r\n");
     auto box = [&w] { return Control<QCheckBox>(w, "TimeStampsBox"); };
