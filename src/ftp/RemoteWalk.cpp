@@ -58,7 +58,8 @@ public:
         const std::string top =
             folder.empty() || folder.front() != '/' ? JoinRemotePath(Home, folder) : folder;
         // The MLST feature stands for MLSD as well (RFC 3659); some servers list both.
-        Machine = Session.HasFeature("MLSD") || Session.HasFeature("MLST");
+        Machine =
+            Options.MachineListings && (Session.HasFeature("MLSD") || Session.HasFeature("MLST"));
         PreviousType = Session.TransferType();
         try {
             std::string real;

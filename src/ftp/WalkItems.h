@@ -46,6 +46,9 @@ struct TWalkOptions {
     std::function<void(const std::string&)> OnWarning;
     // Remote walks: several probe commands written ahead of their replies.
     bool Pipelined = true;
+    // Remote walks: machine listings where the server has them; false (a server whose
+    // machine listings cannot be trusted) walks by name listings always.
+    bool MachineListings = true;
 };
 
 struct TWalkResult {

@@ -62,10 +62,6 @@ std::vector<std::string> Levels(const std::string& relative) {
     }
 }
 
-bool Within(const fs::path& path, const fs::path& top) {
-    return std::mismatch(top.begin(), top.end(), path.begin(), path.end()).first == top.end();
-}
-
 // Where an open folder really is.
 fs::path RealPathOf(int fd) {
     std::error_code ec;
@@ -73,6 +69,10 @@ fs::path RealPathOf(int fd) {
 }
 
 } // namespace
+
+bool LiesWithin(const fs::path& path, const fs::path& top) {
+    return std::mismatch(top.begin(), top.end(), path.begin(), path.end()).first == top.end();
+}
 
 fs::path MakeLocalFolders(const fs::path& chosen, const std::string& relative) {
     const std::vector<std::string> levels = Levels(relative);
@@ -93,7 +93,7 @@ fs::path MakeLocalFolders(const fs::path& chosen, const std::string& relative) {
             // A link: entered only when the folder it leads to lies inside the chosen one.
             next = TFolderHandle(
                 ::openat(folder.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (next.Get() < 0 || top.empty() || !Within(RealPathOf(next.Get()), top))
+            if (next.Get() < 0 || top.empty() || !LiesWithin(RealPathOf(next.Get()), top))
                 Refuse(relative,
                        "\"" + name + "\" is a link that leads outside the chosen folder.");
         }

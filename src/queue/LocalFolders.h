@@ -15,4 +15,7 @@ namespace lumatrove {
 std::filesystem::path MakeLocalFolders(const std::filesystem::path& chosen,
                                        const std::string& relative);
 
+// True when `path` is `top` or lies below it; both real paths (no links, no "..").
+bool LiesWithin(const std::filesystem::path& path, const std::filesystem::path& top);
+
 } // namespace lumatrove

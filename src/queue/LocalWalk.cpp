@@ -2,6 +2,8 @@
 
 #include "LocalWalk.h"
 
+#include "LocalFolders.h"
+
 #include <algorithm>
 #include <set>
 
@@ -10,11 +12,6 @@ namespace lumatrove {
 namespace fs = std::filesystem;
 
 namespace {
-
-// True when `path` is `top` or lies below it (both real paths).
-bool Within(const fs::path& path, const fs::path& top) {
-    return std::mismatch(top.begin(), top.end(), path.begin(), path.end()).first == top.end();
-}
 
 struct TLocalEntry {
     std::string Name;
@@ -97,7 +94,7 @@ private:
             const fs::path real = fs::canonical(path, realError);
             // A link to a folder of this tree leaves it to be walked where it really is.
             const bool enter =
-                !realError && !(e.Link && Within(real, Top)) && Seen.insert(real).second;
+                !realError && !(e.Link && LiesWithin(real, Top)) && Seen.insert(real).second;
             Tally.Add(Result, {below(e), TWalkItemType::Folder, -1, e.Link || !enter});
             if (!enter)
                 continue;

@@ -111,6 +111,28 @@ TEST(RemoteWalkServer, MachineListingsWalkTheTreeOnceAndItsDeletionStepsEmptyIt)
     EXPECT_TRUE(fs::is_empty(server.Root()));
 }
 
+TEST(RemoteWalkServer, WithoutMachineListingsALoopShowsOnlyByItsDepth) {
+    // This server's PWD names a folder by the path it was entered by, not where it really
+    // is, so the loop is followed until the depth bound stops the walk.
+    test::PyFtpServer server;
+    MakeTree(server.Root() / "top");
+    TNetFTP ftp;
+    Open(ftp, server);
+    TWalkOptions options;
+    options.MachineListings = false;
+    options.MaxDepth = 6;
+    try {
+        WalkRemoteFolder(ftp, "/top", options);
+        ADD_FAILURE() << "the walk went round the loop for ever";
+    } catch (const EWalkTooDeep& e) {
+        EXPECT_STREQ(e.what(),
+                     "The folder \"/top/dir one/level two/loop/dir one/level two/loop/dir "
+                     "one\" lies more than 6 levels deep; the folder walk was stopped.");
+    }
+    EXPECT_EQ(ftp.GetRemoteDir(), "/");
+    EXPECT_EQ(ftp.TransferType(), TNetFtpTransferType::ftBinary);
+}
+
 TEST_F(VsftpdWalk, NameListingsWalkTheTreeOnceAndLeaveTheSessionAsItWas) {
     test::VsftpdServer server;
     MakeTree(server.Uploads() / "top");

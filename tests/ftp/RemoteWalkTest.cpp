@@ -43,10 +43,13 @@ TEST(RemoteWalk, NameListingsProbeEachNamePipelinedAndSkipHostileNames) {
         .Expect("TYPE A", "200 ascii")
         .Expect("CWD /top", "250 ok")
         .Expect("PWD", "257 \"/top\"");
-    ScriptNames(s, "b dir\r\na.txt\r\n..\r\n../escape\r\nx\x01y\r\nsub\r\n");
-    ScriptPipelined(s, {"CWD /top/a.txt", "PWD", "CWD /top/b dir", "PWD", "CWD /top/sub", "PWD"},
+    ScriptNames(s, "b dir\r\na.txt\r\n..\r\n../escape\r\nx\x01y\r\nsub\r\nalink\r\n");
+    // "alink" leads to "b dir", which is walked where it is.
+    ScriptPipelined(s,
+                    {"CWD /top/a.txt", "PWD", "CWD /top/alink", "PWD", "CWD /top/b dir", "PWD",
+                     "CWD /top/sub", "PWD"},
                     {"550 not a folder", "257 \"/top\"", "250 ok", "257 \"/top/b dir\"", "250 ok",
-                     "257 \"/top/sub\""});
+                     "257 \"/top/b dir\"", "250 ok", "257 \"/top/sub\""});
     s.Peer.Expect("CWD /top/b dir", "250 ok");
     ScriptNames(s, "");
     s.Peer.Expect("CWD /top/sub", "250 ok");
@@ -68,6 +71,7 @@ TEST(RemoteWalk, NameListingsProbeEachNamePipelinedAndSkipHostileNames) {
     options.OnProgress = [&](const TWalkProgress& p) { progress.push_back(p); };
     const TWalkResult result = WalkRemoteFolder(s.Ftp, "/top", options);
     EXPECT_EQ(result.Items, (Items{{"a.txt", F},
+                                   {"alink", D, -1, true},
                                    {"b dir", D},
                                    {"sub", D},
                                    {"sub/deep", D},
@@ -77,7 +81,7 @@ TEST(RemoteWalk, NameListingsProbeEachNamePipelinedAndSkipHostileNames) {
     ASSERT_EQ(warned.size(), 2u) << "\"..\" goes without a word";
     EXPECT_NE(warned[0].find("\"../escape\""), std::string::npos) << warned[0];
     ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back(), (TWalkProgress{4, 2}));
+    EXPECT_EQ(progress.back(), (TWalkProgress{5, 2}));
     EXPECT_EQ(s.Ftp.TransferType(), TNetFtpTransferType::ftBinary);
     s.CheckScript();
 }

@@ -28,6 +28,7 @@ TEST(LocalWalk, LinksAreFollowedOnceAndLoopsNotAtAll) {
     test::WriteBytes(top / "sub" / "deep" / "f", "");
     test::WriteBytes(outside / "o.txt", "ooo");
     fs::create_directory_symlink("..", top / "sub" / "loop");
+    fs::create_directory_symlink("sub", top / "alink"); // walked as "sub", where it is
     fs::create_directory_symlink(outside.path(), top / "outside");
     fs::create_directory_symlink(outside.path(), top / "outside2");
     fs::create_symlink("b.txt", top / "file link");
@@ -41,6 +42,7 @@ TEST(LocalWalk, LinksAreFollowedOnceAndLoopsNotAtAll) {
     EXPECT_EQ(walked.Items, (Items{{"a\xe9", F, 1},
                                    {"b.txt", F, 2},
                                    {"file link", F, 2, true},
+                                   {"alink", D, -1, true},
                                    {"empty", D},
                                    {"outside", D, -1, true},
                                    {"outside/o.txt", F, 3},
@@ -51,7 +53,7 @@ TEST(LocalWalk, LinksAreFollowedOnceAndLoopsNotAtAll) {
                                    {"sub/loop", D, -1, true}}));
     ASSERT_EQ(walked.Warnings.size(), 2u); // the dangling link and the pipe
     ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back(), (TWalkProgress{6, 5}));
+    EXPECT_EQ(progress.back(), (TWalkProgress{7, 5}));
 
     options.MaxDepth = 1;
     EXPECT_THROW(WalkLocalFolder(top.path(), options), EWalkTooDeep);
