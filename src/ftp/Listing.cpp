@@ -1,4 +1,4 @@
-// Names-only listings (NLST), read as text in TYPE A.
+// Names-only listings (NLST), read as text in TYPE A, and machine listings (MLSD).
 
 #include "Errors.h"
 #include "Session.h"
@@ -117,6 +117,13 @@ void TNetFTP::ListDirectory(std::vector<std::string>* destination, const std::st
         throw;
     }
     restore();
+}
+
+std::vector<std::string> TNetFTP::ListMachineDirectory(const std::string& folder) {
+    // Machine listings are the same bytes in either transfer type: no TYPE A and back.
+    TListingNames lines(MaxListingBytes, MaxListingNames);
+    ReceiveOverData("MLSD " + folder, lines, false);
+    return lines.Finish();
 }
 
 } // namespace lumatrove

@@ -236,6 +236,9 @@ public:
     void ListDirectory(std::vector<std::string>* destination, const std::string& mask = {},
                        bool details = false);
     std::vector<std::string> ListResult; // the last listing
+    // The machine listing (MLSD) of `folder`, line by line, under the same limits as a name
+    // listing; the transfer type stays as it is. ListResult is left alone.
+    std::vector<std::string> ListMachineDirectory(const std::string& folder);
 
     // Stops whatever the session is doing from another thread: the control connection, the
     // data connection of a transfer and an active-mode wait for the server's data connection

@@ -41,6 +41,9 @@ def main():
 
     handler = RecordingHandler
     handler.authorizer = authorizer
+    # Names are bytes: a name that is no UTF-8 (Latin-1, say) is listed and found as it is,
+    # not turned into question marks.
+    handler.unicode_errors = "surrogateescape"
     server = FTPServer((address, 0), handler)
     print(server.address[1], flush=True)
     # A test that dies without stopping us (a sanitizer halting it) must not leave us holding
