@@ -4,13 +4,22 @@
 //   ftp_bench [OPTIONS] HOST PORT USER PASSWORD passive|active download REMOTE LOCAL
 //   ftp_bench [OPTIONS] HOST PORT USER PASSWORD passive|active upload LOCAL REMOTE
 //   ftp_bench [OPTIONS] HOST PORT USER PASSWORD passive|active list [FOLDER]
+//   ftp_bench [OPTIONS] HOST PORT USER PASSWORD passive|active walk FOLDER
+//   ftp_bench [OPTIONS] HOST PORT USER PASSWORD passive|active mirror FOLDER LOCAL
+//
+// walk finds every file and folder below FOLDER, as queueing a remote folder does; mirror
+// walks it and then downloads it into LOCAL entry by entry, as a queue run does, and prints
+// the two times apart.
 //
 // Options: --tls explicit|implicit|if-available (FTP over TLS: AUTH TLS required, TLS from the
 // first byte, or AUTH TLS when offered); --trust SHA256 (a certificate to accept by its
 // fingerprint, hex with or without colons, when the system's trust store does not vouch for
 // it). HOST may be an IPv6 address.
 
+#include "ftp/RemotePaths.h"
+#include "ftp/RemoteWalk.h"
 #include "ftp/Session.h"
+#include "queue/LocalFolders.h"
 
 #include <chrono>
 #include <csignal>
@@ -40,8 +49,41 @@ long PeakKilobytes() {
 int Usage() {
     std::fprintf(stderr, "usage: ftp_bench [--tls explicit|implicit|if-available] [--trust SHA256] "
                          "HOST PORT USER PASSWORD passive|active "
-                         "download REMOTE LOCAL | upload LOCAL REMOTE | list [FOLDER]\n");
+                         "download REMOTE LOCAL | upload LOCAL REMOTE | list [FOLDER] | "
+                         "walk FOLDER | mirror FOLDER LOCAL\n");
     return 2;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point started) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// Walks `folder` and, with a local folder, downloads what it holds there; prints the times.
+void Mirror(TNetFTP& ftp, const std::string& folder, const char* local) {
+    const auto started = std::chrono::steady_clock::now();
+    const TWalkResult walk = WalkRemoteFolder(ftp, folder);
+    const double walked = SecondsSince(started);
+    size_t folders = 0;
+    int64_t bytes = 0;
+    for (const auto& item : walk.Items)
+        folders += item.Type == TWalkItemType::Folder;
+    if (local) {
+        for (const auto& item : walk.Items) {
+            if (item.Type == TWalkItemType::Folder) {
+                MakeLocalFolders(local, item.Path);
+                continue;
+            }
+            const auto file = std::filesystem::path(local) / item.Path;
+            ftp.Download(JoinRemotePath(folder, item.Path), file.string(), true, false);
+            bytes += static_cast<int64_t>(std::filesystem::file_size(file));
+        }
+    }
+    std::printf("walk %zu folders %zu files in %.3f s", folders, walk.Items.size() - folders,
+                walked);
+    if (local)
+        std::printf(", download %lld bytes in %.3f s", static_cast<long long>(bytes),
+                    SecondsSince(started) - walked);
+    std::printf(", peak %.1f MiB\n", static_cast<double>(PeakKilobytes()) / 1024.0);
 }
 
 // Takes the options off the front of the arguments; false for one that is not understood.
@@ -102,6 +144,10 @@ int main(int argc, char** argv) {
         } else if (action == "upload" && argc >= 9) {
             ftp.Upload(argv[7], argv[8]);
             bytes = static_cast<int64_t>(std::filesystem::file_size(argv[7]));
+        } else if ((action == "walk" && argc >= 8) || (action == "mirror" && argc >= 9)) {
+            Mirror(ftp, argv[7], action == "mirror" ? argv[8] : nullptr);
+            ftp.CloseSession();
+            return 0;
         } else if (action == "list") {
             if (argc >= 8)
                 ftp.ChangeRemoteDir(argv[7]);
@@ -111,8 +157,7 @@ int main(int argc, char** argv) {
         } else {
             return Usage();
         }
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds = SecondsSince(started);
         const double cpu = CpuSeconds() - cpuBefore;
         ftp.CloseSession();
         if (action == "list") {
