@@ -4,10 +4,10 @@
 // the one FTP session: the window only sends it operations and shows what comes back.
 
 #include "SessionLogFile.h"
-#include "SessionThread.h"
 #include "prefs/Encryption.h"
 #include "prefs/PreferencesHost.h"
 #include "queue/QueueEntry.h"
+#include "session/SessionThread.h"
 
 #include <QColor>
 #include <QMainWindow>

@@ -3,11 +3,11 @@
 // operation and a question the thread waits for, and a connection the server ends is
 // reported once. These tests also run under ThreadSanitizer.
 
-#include "app/SessionThread.h"
-#include "ScriptedRefill.h"
+#include "session/SessionThread.h"
 #include "ftp/Session.h"
 #include "support/PyFtpServer.h"
 #include "support/ScriptedFtpPeer.h"
+#include "support/ScriptedRefill.h"
 #include "support/TempFolder.h"
 
 #include <arpa/inet.h>
