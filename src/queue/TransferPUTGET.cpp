@@ -48,16 +48,21 @@ int64_t TTransferThread::RestartPoint(const std::string& localFile, bool exists)
     return ec ? 0 : static_cast<int64_t>(size);
 }
 
-TTransferThread::TTransferThread(TNetFTP& session, TTransferHost& host,
+TTransferThread::TTransferThread(TNetFTP& session, TRunLink& link,
                                  std::filesystem::path settingsFile,
                                  std::filesystem::path extensionList)
-    : Session(session), Host(host), SettingsFile(std::move(settingsFile)),
+    : Session(session), Link(link), SettingsFile(std::move(settingsFile)),
       ExtensionList(std::move(extensionList)) {}
+
+void TTransferThread::Log(const std::string& text, TLogColour colour) {
+    Link.Post([text, colour](TRunWindow& w) { w.RunLog(text, colour); });
+}
 
 void TTransferThread::Run() {
     try {
-        while (!Host.StopRequested()) {
-            auto head = Host.HeadEntry();
+        while (!Link.StopRequested()) {
+            auto head = Link.Ask<std::optional<TQueueHead>>(
+                [](TRunWindow& w) { return w.QueueHeadEntry(); }, std::nullopt);
             if (!head)
                 break;
             if (!CarryOut(*head))
@@ -67,17 +72,17 @@ void TTransferThread::Run() {
             if ((method == "PUT" || method == "GET") && Session.LastTransferAborted())
                 throw ENetException("The server aborted the transfer of \"" + head->Entry.Caption +
                                     "\"; the entry stays in the queue.");
-            Host.RemoveEntry(head->Id);
+            Link.Post([id = head->Id](TRunWindow& w) { w.RemoveQueueRow(id); });
         }
     } catch (const std::exception& e) {
-        if (!Host.StopRequested())
-            Host.Log(e.what(), TLogColour::Red);
+        if (!Link.StopRequested())
+            Log(e.what(), TLogColour::Red);
     }
     // Many servers refuse SIZE in ASCII mode: a run leaves the session binary, however it
     // ended. A run cut short or a connection lost sends nothing, and the next login asks for
     // binary; the refresh after a run that ended well gets TYPE I now.
     try {
-        const bool usable = !Host.StopRequested() && Session.IsConnected();
+        const bool usable = !Link.StopRequested() && Session.IsConnected();
         Session.SetTransferType(TNetFtpTransferType::ftBinary, usable);
     } catch (const std::exception&) {
         // TYPE I was refused or the connection failed under it: the refresh reports that.
@@ -93,24 +98,24 @@ bool TTransferThread::CarryOut(const TQueueHead& head) {
     const std::string sourcePath = std::string(entry.Column(ColSource)) + name;
     const std::string destinationPath = std::string(entry.Column(ColDestination)) + name;
 
-    Host.SetTransferControls(false);
+    Link.Post([](TRunWindow& w) { w.SetTransferControls(false); });
     if (Session.TestRestartSupport())
         RestartSupported = true;
     const auto extensions = LoadExtensionList(ExtensionList);
     Session.SetTransferType(IsAsciiExtension(extensions, ExtensionOf(name))
                                 ? TNetFtpTransferType::ftASCII
                                 : TNetFtpTransferType::ftBinary);
-    Host.Log((Session.TransferType() == TNetFtpTransferType::ftBinary ? "Binary transmission for "
-                                                                      : "ASCII transmission for ") +
-                 sourcePath,
-             TLogColour::Green);
+    Log((Session.TransferType() == TNetFtpTransferType::ftBinary ? "Binary transmission for "
+                                                                 : "ASCII transmission for ") +
+            sourcePath,
+        TLogColour::Green);
     TSettings settings(SettingsFile);
     const bool overwrite =
         settings.ReadBool(keys::OverwriteDownload, TSettingsReader::TransferWorker);
     const bool resume = settings.ReadBool(keys::ResumeDownloads, TSettingsReader::TransferWorker);
 
     if (method == "PUT") {
-        Host.EntryStarted(head.Id, 0);
+        Link.EntryStarted(head.Id, 0);
         Session.Upload(sourcePath, destinationPath, false);
     } else if (method == "GET") {
         CheckSafeLocalName(name);
@@ -118,18 +123,18 @@ bool TTransferThread::CarryOut(const TQueueHead& head) {
         const bool exists =
             std::filesystem::exists(std::filesystem::symlink_status(destinationPath, ec));
         if (exists && !overwrite && !resume) {
-            if (!Host.AskOverwrite())
+            if (!Link.Ask<bool>([](TRunWindow& w) { return w.AskOverwrite(); }, false))
                 return false;
-            Host.EntryStarted(head.Id, 0);
+            Link.EntryStarted(head.Id, 0);
             Session.Download(sourcePath, destinationPath, true, false);
         } else if (overwrite) {
-            Host.EntryStarted(head.Id, 0);
+            Link.EntryStarted(head.Id, 0);
             Session.Download(sourcePath, destinationPath, true, false);
         } else if (resume && RestartSupported) {
-            Host.EntryStarted(head.Id, RestartPoint(destinationPath, exists));
+            Link.EntryStarted(head.Id, RestartPoint(destinationPath, exists));
             Session.Download(sourcePath, destinationPath, false, true);
         } else {
-            Host.EntryStarted(head.Id, 0);
+            Link.EntryStarted(head.Id, 0);
             Session.Download(sourcePath, destinationPath, true, false);
         }
     } else if (method == "DEL") {
