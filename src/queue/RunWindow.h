@@ -3,41 +3,34 @@
 // thread; the worker reaches them through a TWindowRelay<TRunWindow>, so that a new call is
 // declared here once.
 
-#include "QueueEntry.h"
 #include "TransferProgress.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace lumatrove {
 
 enum class TLogColour { Green, Red };
 
-struct TQueueHead {
-    uint64_t Id; // the row's identity: edits during a run cannot make us remove another row
-    QueueEntry Entry;
-};
-
 class TRunWindow {
 public:
     virtual ~TRunWindow() = default;
 
-    virtual std::optional<TQueueHead> QueueHeadEntry() = 0;
-    virtual void RemoveQueueRow(uint64_t id) = 0;
     virtual void SetTransferControls(bool enabled) = 0;
     virtual void RunLog(const std::string& text, TLogColour colour) = 0;
     // "The destination file already exists. Overwrite?"; true for Yes.
     virtual bool AskOverwrite() = 0;
 
     // The run starts, the entry `id` starts to move, its progress comes with the transfer's
-    // samples, and the run ends (just before the run's own end reaches the window).
+    // samples, it is done (just before it leaves the queue), and the run ends (just before the
+    // run's own end reaches the window).
     virtual void RunStarted() {}
     virtual void RunEntryStarted(uint64_t id) { (void)id; }
     virtual void RunProgress(uint64_t id, const TTransferSample& sample) {
         (void)id;
         (void)sample;
     }
+    virtual void RunEntryDone(uint64_t id) { (void)id; }
     virtual void RunEnded() {}
 };
 

@@ -1,5 +1,6 @@
 #include "TransferPUTGET.h"
 
+#include "DownloadDecision.h"
 #include "ftp/Errors.h"
 #include "ftp/Session.h"
 #include "net/Errors.h"
@@ -7,6 +8,7 @@
 #include "prefs/SettingsKeys.h"
 
 #include <system_error>
+#include <utility>
 
 namespace lumatrove {
 
@@ -48,10 +50,10 @@ int64_t TTransferThread::RestartPoint(const std::string& localFile, bool exists)
     return ec ? 0 : static_cast<int64_t>(size);
 }
 
-TTransferThread::TTransferThread(TNetFTP& session, TRunLink& link,
+TTransferThread::TTransferThread(TNetFTP& session, TQueueModel& queue, TRunLink& link,
                                  std::filesystem::path settingsFile,
                                  std::filesystem::path extensionList)
-    : Session(session), Link(link), SettingsFile(std::move(settingsFile)),
+    : Session(session), Queue(queue), Link(link), SettingsFile(std::move(settingsFile)),
       ExtensionList(std::move(extensionList)) {}
 
 void TTransferThread::Log(const std::string& text, TLogColour colour) {
@@ -59,25 +61,33 @@ void TTransferThread::Log(const std::string& text, TLogColour colour) {
 }
 
 void TTransferThread::Run() {
+    uint64_t current = 0; // the entry claimed and not yet done, failed or let go
     try {
         while (!Link.StopRequested()) {
-            auto head = Link.Ask<std::optional<TQueueHead>>(
-                [](TRunWindow& w) { return w.QueueHeadEntry(); }, std::nullopt);
-            if (!head)
+            auto claimed = Queue.Claim();
+            if (!claimed)
                 break;
-            if (!CarryOut(*head))
+            current = claimed->Id;
+            if (!CarryOut(*claimed))
                 break;
             // An aborted transfer (426, 450) returns normally: it is still not done.
-            const std::string method(head->Entry.Column(ColMethod));
-            if ((method == "PUT" || method == "GET") && Session.LastTransferAborted())
-                throw ENetException("The server aborted the transfer of \"" + head->Entry.Caption +
-                                    "\"; the entry stays in the queue.");
-            Link.Post([id = head->Id](TRunWindow& w) { w.RemoveQueueRow(id); });
+            const bool transfer =
+                claimed->Method == TQueueMethod::Put || claimed->Method == TQueueMethod::Get;
+            if (transfer && Session.LastTransferAborted())
+                throw ENetException("The server aborted the transfer of \"" +
+                                    claimed->Entry.Caption + "\"; the entry stays in the queue.");
+            Link.Post([id = current](TRunWindow& w) { w.RunEntryDone(id); });
+            Queue.Finish(std::exchange(current, 0));
         }
     } catch (const std::exception& e) {
-        if (!Link.StopRequested())
+        if (!Link.StopRequested()) {
             Log(e.what(), TLogColour::Red);
+            if (current != 0)
+                Queue.Fail(std::exchange(current, 0), e.what());
+        }
     }
+    if (current != 0)
+        Queue.Release(current);
     // Many servers refuse SIZE in ASCII mode: a run leaves the session binary, however it
     // ended. A run cut short or a connection lost sends nothing, and the next login asks for
     // binary; the refresh after a run that ended well gets TYPE I now.
@@ -89,10 +99,10 @@ void TTransferThread::Run() {
     }
 }
 
-bool TTransferThread::CarryOut(const TQueueHead& head) {
-    const QueueEntry& entry = head.Entry;
+bool TTransferThread::CarryOut(const TQueuedEntry& claimed) {
+    const QueueEntry& entry = claimed.Entry;
+    const uint64_t id = claimed.Id;
     const std::string name = entry.Caption;
-    const std::string method(entry.Column(ColMethod));
     if (entry.SubItems.size() <= ColMethod)
         throw ENetException("The queue entry \"" + name + "\" is incomplete.");
     const std::string sourcePath = std::string(entry.Column(ColSource)) + name;
@@ -114,33 +124,40 @@ bool TTransferThread::CarryOut(const TQueueHead& head) {
         settings.ReadBool(keys::OverwriteDownload, TSettingsReader::TransferWorker);
     const bool resume = settings.ReadBool(keys::ResumeDownloads, TSettingsReader::TransferWorker);
 
-    if (method == "PUT") {
-        Link.EntryStarted(head.Id, 0);
+    switch (claimed.Method) {
+    case TQueueMethod::Put:
+        Link.EntryStarted(id, 0);
         Session.Upload(sourcePath, destinationPath, false);
-    } else if (method == "GET") {
+        break;
+    case TQueueMethod::Get: {
         CheckSafeLocalName(name);
         std::error_code ec;
         const bool exists =
             std::filesystem::exists(std::filesystem::symlink_status(destinationPath, ec));
-        if (exists && !overwrite && !resume) {
+        switch (DownloadActionFor({exists, overwrite, resume, RestartSupported})) {
+        case TDownloadAction::Ask:
             if (!Link.Ask<bool>([](TRunWindow& w) { return w.AskOverwrite(); }, false))
                 return false;
-            Link.EntryStarted(head.Id, 0);
+            [[fallthrough]];
+        case TDownloadAction::Replace:
+            Link.EntryStarted(id, 0);
             Session.Download(sourcePath, destinationPath, true, false);
-        } else if (overwrite) {
-            Link.EntryStarted(head.Id, 0);
-            Session.Download(sourcePath, destinationPath, true, false);
-        } else if (resume && RestartSupported) {
-            Link.EntryStarted(head.Id, RestartPoint(destinationPath, exists));
+            break;
+        case TDownloadAction::Resume:
+            Link.EntryStarted(id, RestartPoint(destinationPath, exists));
             Session.Download(sourcePath, destinationPath, false, true);
-        } else {
-            Link.EntryStarted(head.Id, 0);
-            Session.Download(sourcePath, destinationPath, true, false);
+            break;
         }
-    } else if (method == "DEL") {
+        break;
+    }
+    case TQueueMethod::Delete:
         Session.DeleteRemoteFile(sourcePath);
-    } else if (method == "DDEL") {
+        break;
+    case TQueueMethod::DeleteFolder:
         Session.RemoveRemoteDir(sourcePath);
+        break;
+    case TQueueMethod::Unknown:
+        break; // a method of another program's making: nothing is sent
     }
     return true;
 }

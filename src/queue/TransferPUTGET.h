@@ -1,8 +1,9 @@
 #pragma once
-// The transfer worker: carries out the queue from its head, through the one FTP session, on
-// the thread that owns the session, and talks to the window only through its TRunLink.
+// The transfer worker: claims the queue's entries from its head and carries them out, through
+// the one FTP session, on the thread that owns the session; it talks to the window only
+// through its TRunLink.
 
-#include "QueueEntry.h"
+#include "QueueModel.h"
 #include "RunWindow.h"
 #include "WindowRelay.h"
 
@@ -38,13 +39,13 @@ std::string ExtensionOf(const std::string& name);
 // True when a line of the list equals the extension exactly, letter case included.
 bool IsAsciiExtension(const std::vector<std::string>& list, const std::string& extension);
 
-// One run over the queue. Run() carries out entries from the head until the queue is empty,
-// the user answers No, a failure (logged in red) or a stop request; then it leaves the
-// session binary for the refresh that follows.
+// One run over the queue. Run() carries out entries from the head until none is left to
+// claim, the user answers No, a failure (logged in red, the entry marked failed) or a stop
+// request; then it leaves the session binary for the refresh that follows.
 class TTransferThread {
 public:
-    TTransferThread(TNetFTP& session, TRunLink& link, std::filesystem::path settingsFile,
-                    std::filesystem::path extensionList);
+    TTransferThread(TNetFTP& session, TQueueModel& queue, TRunLink& link,
+                    std::filesystem::path settingsFile, std::filesystem::path extensionList);
     TTransferThread(const TTransferThread&) = delete;
     TTransferThread& operator=(const TTransferThread&) = delete;
 
@@ -52,11 +53,12 @@ public:
 
 private:
     // False when the run must end (the user's No).
-    bool CarryOut(const TQueueHead& head);
+    bool CarryOut(const TQueuedEntry& claimed);
     int64_t RestartPoint(const std::string& localFile, bool exists) const;
     void Log(const std::string& text, TLogColour colour);
 
     TNetFTP& Session;
+    TQueueModel& Queue;
     TRunLink& Link;
     std::filesystem::path SettingsFile;
     std::filesystem::path ExtensionList;

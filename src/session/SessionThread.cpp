@@ -595,15 +595,16 @@ void TSessionThread::Sizes(std::vector<std::string> names,
         [sizes, done = std::move(done)](std::exception_ptr failure) { done(*sizes, failure); });
 }
 
-void TSessionThread::RunQueue(std::filesystem::path settingsFile,
+void TSessionThread::RunQueue(std::shared_ptr<TQueueModel> queue,
+                              std::filesystem::path settingsFile,
                               std::filesystem::path extensionList, TSessionDone done) {
     Running = true;
     Window.RunStarted();
     Submit(
-        [settingsFile = std::move(settingsFile),
+        [queue = std::move(queue), settingsFile = std::move(settingsFile),
          extensionList = std::move(extensionList)](State& s) {
             TRunRelay relay(s);
-            TTransferThread run(s.Session, relay, settingsFile, extensionList);
+            TTransferThread run(s.Session, *queue, relay, settingsFile, extensionList);
             run.Run();
             s.ProgressEntry = 0; // an entry whose transfer never began
             s.RestartAt = 0;

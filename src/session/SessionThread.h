@@ -11,6 +11,7 @@
 #include "prefs/CertificateQuestion.h"
 #include "prefs/Encryption.h"
 #include "prefs/PreferencesHost.h"
+#include "queue/QueueModel.h"
 #include "queue/RunWindow.h"
 
 #include <cstdint>
@@ -119,9 +120,10 @@ public:
     // SIZE of each name; the sizes read before a failure are handed over with it.
     void Sizes(std::vector<std::string> names,
                std::function<void(std::vector<int64_t>, std::exception_ptr)> done);
-    // Works off the queue from its head, then sets binary and refills.
-    void RunQueue(std::filesystem::path settingsFile, std::filesystem::path extensionList,
-                  TSessionDone done);
+    // Works off the queue from its head, claiming its entries one by one, then sets binary and
+    // refills.
+    void RunQueue(std::shared_ptr<TQueueModel> queue, std::filesystem::path settingsFile,
+                  std::filesystem::path extensionList, TSessionDone done);
 
     // Preferences that change the session, applied between operations.
     void SetConnectTimeout(int milliseconds);
