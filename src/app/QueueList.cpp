@@ -16,14 +16,25 @@ void TMainForm::BindQueue() {
     QueueView = std::make_unique<TQueueMirror>(*Queue, *QueueModel);
     // A change made here is shown at once. One made by the run is shown on this thread in its
     // turn among the run's other calls, so that a finished entry's row stays until its last
-    // progress has been shown.
+    // progress has been shown. What crosses over is plain values, one call per entry.
     QueueModel->SetObserver(
         [this, windowThread = std::this_thread::get_id()](const TQueueChange& change) {
-            if (std::this_thread::get_id() == windowThread)
+            if (std::this_thread::get_id() == windowThread) {
                 QueueView->Refresh();
-            else
+                return;
+            }
+            auto post = [this, kind = change.Kind](uint64_t id) {
                 QMetaObject::invokeMethod(
-                    this, [this, change] { QueueView->Show(change); }, Qt::QueuedConnection);
+                    this,
+                    [this, kind, id] {
+                        QueueView->Show({kind, {id}});
+                    },
+                    Qt::QueuedConnection);
+            };
+            if (change.Ids.empty())
+                post(0);
+            for (uint64_t id : change.Ids)
+                post(id);
         });
 }
 

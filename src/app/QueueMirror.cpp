@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace lumatrove {
 
@@ -38,16 +39,22 @@ void TQueueMirror::Fill(QTreeWidgetItem* item, const TQueuedEntry& row) {
     Shown[row.Id] = entry;
 }
 
+void TQueueMirror::RemoveRows(const std::function<bool(uint64_t id)>& leaves) {
+    for (int i = List.topLevelItemCount() - 1; i >= 0; --i) {
+        const uint64_t id = roles::QueueId(List.topLevelItem(i));
+        if (leaves(id)) {
+            Shown.erase(id);
+            delete List.takeTopLevelItem(i);
+        }
+    }
+}
+
 void TQueueMirror::Show(const TQueueChange& change) {
     switch (change.Kind) {
     case TQueueChange::TKind::Removed:
-        for (int i = List.topLevelItemCount() - 1; i >= 0; --i) {
-            const uint64_t id = roles::QueueId(List.topLevelItem(i));
-            if (std::find(change.Ids.begin(), change.Ids.end(), id) != change.Ids.end()) {
-                Shown.erase(id);
-                delete List.takeTopLevelItem(i);
-            }
-        }
+        RemoveRows([&](uint64_t id) {
+            return std::find(change.Ids.begin(), change.Ids.end(), id) != change.Ids.end();
+        });
         break;
     case TQueueChange::TKind::State:
         break; // the list does not show states yet
@@ -59,19 +66,13 @@ void TQueueMirror::Show(const TQueueChange& change) {
 
 void TQueueMirror::Refresh() {
     const std::vector<TQueuedEntry> rows = Model.Snapshot();
-    std::unordered_map<uint64_t, size_t> wanted;
-    for (size_t i = 0; i < rows.size(); ++i)
-        wanted.emplace(rows[i].Id, i);
+    std::unordered_set<uint64_t> wanted;
+    for (const auto& row : rows)
+        wanted.insert(row.Id);
 
     const bool painting = List.updatesEnabled();
     List.setUpdatesEnabled(false);
-    for (int i = List.topLevelItemCount() - 1; i >= 0; --i) {
-        const uint64_t id = roles::QueueId(List.topLevelItem(i));
-        if (!wanted.contains(id)) {
-            Shown.erase(id);
-            delete List.takeTopLevelItem(i);
-        }
-    }
+    RemoveRows([&](uint64_t id) { return !wanted.contains(id); });
     // Every row left is wanted somewhere: each place takes its entry's row from further down,
     // or a new one.
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "queue/QueueModel.h"
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 class QTreeWidget;
@@ -26,6 +27,7 @@ public:
 
 private:
     void Fill(QTreeWidgetItem* item, const TQueuedEntry& row);
+    void RemoveRows(const std::function<bool(uint64_t id)>& leaves);
 
     QTreeWidget& List;
     const TQueueModel& Model;
