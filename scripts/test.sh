@@ -20,8 +20,8 @@ ctest --preset default -j "$jobs"
 bash scripts/build.sh asan
 ctest --preset asan -j "$jobs"
 
-# The session thread and the queue run under ThreadSanitizer: the session thread's own tests
-# with no suppression, the window's session and run tests with Qt's hand-offs suppressed (Qt
+# The session thread and the queue run under ThreadSanitizer: the session thread's and the
+# queue model's own tests with no suppression, the window's session and run tests with Qt's hand-offs suppressed (Qt
 # is not instrumented; see scripts/tsan-suppressions.txt).
 bash scripts/build.sh tsan
 ctest --preset tsan-session -j "$jobs"

@@ -12,9 +12,8 @@ namespace lumatrove::roles {
 constexpr int NameBytes = Qt::UserRole + 1;
 // A log line: the colour it is drawn in.
 constexpr int Colour = Qt::UserRole + 2;
-// A queue row: its image index, its texts' bytes exactly as stored, its identity.
-constexpr int ImageIndex = Qt::UserRole + 3;
-constexpr int Bytes = Qt::UserRole + 4;
+// A queue row: its entry's identity in the queue model, which holds the entry's bytes.
+// (UserRole + 3 and + 4 are no longer used.)
 constexpr int Id = Qt::UserRole + 5;
 // A remote row: the size the server gave, -1 for none.
 constexpr int Size = Qt::UserRole + 6;

@@ -7,6 +7,7 @@
 #include "AppRules.h"
 #include "AppTitle.h"
 #include "ContextMenuAccess.h"
+#include "QueueMirror.h"
 #include "ShareSplitter.h"
 #include "prefs/PreferencesFrm.h"
 #include "prefs/ProgramPaths.h"
@@ -84,6 +85,7 @@ TMainForm::TMainForm(TProgramPaths paths, QWidget* parent)
 std::unique_ptr<TSessionWindow> MakeWindowSessionView(TMainForm& form);
 
 void TMainForm::BindCommands() {
+    BindQueue();
     SessionView = MakeWindowSessionView(*this);
     Session = std::make_unique<TSessionThread>(*SessionView, ProgramPaths.SettingsFile());
     auto bind = [this](const char* name, void (TMainForm::*handler)()) {
@@ -132,7 +134,9 @@ void TMainForm::StopSession() {
 }
 
 TMainForm::~TMainForm() {
-    // The session thread lets go within its bound; its events then no longer reach us.
+    // The session thread lets go within its bound; its events then no longer reach us, nor do
+    // the queue's.
+    QueueModel->SetObserver(nullptr);
     Session.reset();
 }
 
@@ -308,9 +312,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::FormShow() {
     ProgressBar->hide();
-    std::vector<QueueEntry> rows = QueueRows();
-    LoadQueue(rows, ProgramPaths.QueueFile);
-    SetQueueRows(rows);
+    LoadQueueModel(*QueueModel, ProgramPaths.QueueFile);
     ReadSettings();
     SetControls();
 }
@@ -392,7 +394,7 @@ bool TMainForm::FormClose() {
     bool closed = false;
     Guarded([&] {
         if (SaveQueueOnExitFlag)
-            SaveQueue(QueueRows(), ProgramPaths.QueueFile);
+            SaveQueueModel(*QueueModel, ProgramPaths.QueueFile);
         WriteSettings();
         closed = true;
     });

@@ -4,10 +4,10 @@
 // the one FTP session: the window only sends it operations and shows what comes back.
 
 #include "SessionLogFile.h"
-#include "SessionThread.h"
 #include "prefs/Encryption.h"
 #include "prefs/PreferencesHost.h"
-#include "queue/QueueEntry.h"
+#include "queue/QueueModel.h"
+#include "session/SessionThread.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -38,6 +38,7 @@ class QWidget;
 namespace lumatrove {
 
 class TLocalRefresh;
+class TQueueMirror;
 class TShareSplitter;
 class TPreferencesForm;
 
@@ -111,6 +112,7 @@ public:
     // or another operation has the session.
     bool SessionFree();
 
+    // The queue's entries, head first; the list shows them.
     std::vector<QueueEntry> QueueRows() const;
     void SetQueueRows(const std::vector<QueueEntry>& rows);
     void AppendQueueRow(const QueueEntry& entry);
@@ -205,17 +207,20 @@ private:
     // for the session thread to let go, a couple of seconds at most.
     void StopSession();
     void EnableTransferControls(bool enabled);
-    std::optional<TQueueHead> QueueHead() const;
-    void RemoveQueueRow(uint64_t id);
+    // The queue list follows the queue model from here on.
+    void BindQueue();
+    // The identities of the selected queue rows, top first.
+    std::vector<uint64_t> SelectedQueueIds() const;
     void MoveSelectedRows(int step);
-    QTreeWidgetItem* MakeQueueItem(const QueueEntry& entry, uint64_t id);
     std::vector<QTreeWidgetItem*> SelectedRemoteRows() const;
 
     TProgramPaths ProgramPaths;
     std::unique_ptr<TSessionWindow> SessionView;
     std::unique_ptr<TSessionThread> Session;
     bool NoopPending = false;
-    uint64_t NextQueueId = 1;
+    // Shared with a queue run, which may outlive the window by a moment when it will not let go.
+    std::shared_ptr<TQueueModel> QueueModel = std::make_shared<TQueueModel>();
+    std::unique_ptr<TQueueMirror> QueueView;
     std::unique_ptr<TPreferencesForm> PreferencesForm;
     bool SaveQueueOnExitFlag = false;
     bool Shown = false;

@@ -104,62 +104,43 @@ void TMainForm::MoveItemDown() {
 }
 
 void TMainForm::RemoveFromQueue() {
-    for (int i = Queue->topLevelItemCount() - 1; i >= 0; --i)
-        if (Queue->topLevelItem(i)->isSelected())
-            delete Queue->takeTopLevelItem(i);
+    QueueModel->Remove(SelectedQueueIds());
 }
-
-namespace {
-int RowOf(const QTreeWidget* queue, uint64_t id) {
-    for (int i = 0; i < queue->topLevelItemCount(); ++i)
-        if (roles::QueueId(queue->topLevelItem(i)) == id)
-            return i;
-    return -1;
-}
-} // namespace
 
 // The queue changes under a question: a run removes its head while the window waits for the
 // answer. So these commands note the entries' identities first and, after each answer, act
 // on those entries where they are now, and on none that has gone.
 
 void TMainForm::ClearEntireQueue() {
-    if (Queue->topLevelItemCount() == 0)
+    const auto rows = QueueModel->Snapshot();
+    if (rows.empty())
         return;
     std::vector<uint64_t> ids;
-    for (int i = 0; i < Queue->topLevelItemCount(); ++i)
-        ids.push_back(roles::QueueId(Queue->topLevelItem(i)));
+    for (const auto& row : rows)
+        ids.push_back(row.Id);
     if (AppPrompts().Message("Confirm", "Are you sure you want to clear the queue content?",
                              TMsgIcon::Confirmation, TMsgButtons::YesNo) != TMsgAnswer::Yes)
         return;
-    for (uint64_t id : ids)
-        RemoveQueueRow(id);
+    QueueModel->Remove(ids);
 }
 
 void TMainForm::ChangeDestinationPath() {
-    std::vector<uint64_t> ids;
-    for (int i = Queue->topLevelItemCount() - 1; i >= 0; --i)
-        if (Queue->topLevelItem(i)->isSelected())
-            ids.push_back(roles::QueueId(Queue->topLevelItem(i)));
+    std::vector<uint64_t> ids = SelectedQueueIds();
+    std::reverse(ids.begin(), ids.end()); // asked from the bottom up
     for (uint64_t id : ids) {
-        int row = RowOf(Queue, id);
-        if (row < 0)
+        const auto row = QueueModel->Find(id);
+        if (!row)
             continue;
-        QueueEntry entry = QueueRows()[static_cast<size_t>(row)];
+        QueueEntry entry = row->Entry;
         std::string answer(entry.Column(ColDestination));
         if (!AppPrompts().Query("New Destination Path", "Destination path:", answer))
             continue;
-        const std::string method(entry.Column(ColMethod));
-        row = RowOf(Queue, id);
-        if (row < 0 || (method != "GET" && method != "PUT"))
+        if (row->Method != TQueueMethod::Get && row->Method != TQueueMethod::Put)
             continue;
         entry.SubItems.resize(std::max<size_t>(entry.SubItems.size(), ColCount));
         // Local folders and remote folders both end with "/" on this system.
         entry.SubItems[ColDestination] = WithTrailingSlash(answer);
-        const bool selected = Queue->topLevelItem(row)->isSelected();
-        delete Queue->takeTopLevelItem(row);
-        auto* replaced = MakeQueueItem(entry, id);
-        Queue->insertTopLevelItem(row, replaced);
-        replaced->setSelected(selected);
+        QueueModel->Update(id, std::move(entry)); // nothing, when it has gone meanwhile
     }
 }
 
@@ -170,12 +151,12 @@ void TMainForm::EnableTransferControls(bool enabled) {
 }
 
 void TMainForm::TransferButtonClick() {
-    if (RunActive() || Queue->topLevelItemCount() == 0)
+    if (RunActive() || QueueModel->Size() == 0)
         return; // one run at a time; an empty queue changes nothing
     EnableTransferControls(false);
     // The run may write file after file into the folder the local list shows.
     LocalRefresh->Hold();
-    Session->RunQueue(ProgramPaths.SettingsFile(), ProgramPaths.ExtensionList(),
+    Session->RunQueue(QueueModel, ProgramPaths.SettingsFile(), ProgramPaths.ExtensionList(),
                       [this](std::exception_ptr) { RunEnded(); });
 }
 

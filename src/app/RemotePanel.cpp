@@ -115,6 +115,13 @@ void TMainForm::HeaderClicked(QTreeWidget* list, int column) {
             CompareColumnTexts(roles::ComparedText(a, column), roles::ComparedText(b, column));
         return descending ? order > 0 : order < 0;
     });
+    // The queue runs in the order the user now sees.
+    if (list == Queue) {
+        std::vector<uint64_t> order;
+        for (int i = 0; i < Queue->topLevelItemCount(); ++i)
+            order.push_back(roles::QueueId(Queue->topLevelItem(i)));
+        QueueModel->Arrange(order);
+    }
 }
 
 void TMainForm::SelectAll() {

@@ -46,7 +46,7 @@ void TRunProgressView::Progress(uint64_t id, const TTransferSample& sample) {
     ShowBar();
 }
 
-void TRunProgressView::RowRemoved(uint64_t id) {
+void TRunProgressView::EntryDone(uint64_t id) {
     if (!Running)
         return;
     if (id == Entry) {

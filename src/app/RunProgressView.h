@@ -24,8 +24,8 @@ public:
     void Started();
     void EntryStarted(uint64_t id);
     void Progress(uint64_t id, const TTransferSample& sample);
-    // Called before the row `id` leaves the queue: during a run, it is an entry done.
-    void RowRemoved(uint64_t id);
+    // The entry `id` is done; its row leaves the queue next.
+    void EntryDone(uint64_t id);
     void Ended();
 
 private:

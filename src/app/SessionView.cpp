@@ -48,16 +48,12 @@ public:
         AppPrompts().OpenFile(localFile, true);
     }
 
-    std::optional<TQueueHead> QueueHeadEntry() override { return Form.QueueHead(); }
-    void RemoveQueueRow(uint64_t id) override {
-        Progress.RowRemoved(id);
-        Form.RemoveQueueRow(id);
-    }
     void RunStarted() override { Progress.Started(); }
     void RunEntryStarted(uint64_t id) override { Progress.EntryStarted(id); }
     void RunProgress(uint64_t id, const TTransferSample& sample) override {
         Progress.Progress(id, sample);
     }
+    void RunEntryDone(uint64_t id) override { Progress.EntryDone(id); }
     void RunEnded() override { Progress.Ended(); }
     void SetTransferControls(bool enabled) override { Form.EnableTransferControls(enabled); }
     void RunLog(const std::string& text, TLogColour colour) override {

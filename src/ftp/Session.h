@@ -4,6 +4,7 @@
 // code checked). One operation at a time: the session has no lock and no command queue.
 
 #include "DateTime.h"
+#include "ProxySettings.h"
 #include "RemoteFacts.h"
 #include "Reply.h"
 #include "net/Certificate.h"
@@ -21,26 +22,6 @@
 namespace lumatrove {
 
 class TNetSimpleServer;
-
-enum class TNetFtpProxyType {
-    fpcmNone,
-    fpcmUserSite,
-    fpcmSite,
-    fpcmOpen,
-    fpcmUserPass,
-    fpcmTransparent,
-    fpcmUserHostFireWallID,
-    fpcmHttpProxyWithFtp,
-    fpcmCustomProxy,
-};
-
-struct TNetFtpProxySettings {
-    TNetFtpProxyType ProxyType = TNetFtpProxyType::fpcmNone;
-    std::string Host;
-    int Port = 0;
-    std::string UserName;
-    std::string Password;
-};
 
 class TNetFTPClientIdentifier {
 public:

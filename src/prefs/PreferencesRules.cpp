@@ -1,6 +1,7 @@
 #include "PreferencesRules.h"
 
 #include "ftp/Errors.h"
+#include "ftp/Reply.h"
 
 #include <algorithm>
 

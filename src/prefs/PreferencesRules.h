@@ -1,7 +1,7 @@
 #pragma once
 // Rules of the Preferences window that need no widget.
 
-#include "ftp/Session.h"
+#include "ftp/ProxySettings.h"
 
 #include <array>
 #include <string>

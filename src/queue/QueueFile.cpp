@@ -116,36 +116,60 @@ void SaveQueue(const std::vector<QueueEntry>& list, const std::filesystem::path&
     }
 }
 
-void LoadQueue(std::vector<QueueEntry>& list, const std::filesystem::path& file) {
-    std::error_code ec;
-    auto status = std::filesystem::status(file, ec);
-    // Only a regular file is read: a pipe would wait for a writer forever, a device might
-    // never end.
-    if (ec || !std::filesystem::is_regular_file(status))
-        return;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw EFOpenError(file, errno != 0 ? errno : EACCES);
+namespace {
 
-    ReadQueue(list, in);
-}
-
-void ReadQueue(std::vector<QueueEntry>& list, std::istream& in) {
+// False when the bytes are no queue file: the list is left as it was.
+bool ReadRecords(std::vector<QueueEntry>& list, std::istream& in) {
     RecordReader reader(in);
     char magic[3];
     if (!reader.Bytes(magic, 3) || std::string_view(magic, 3) != std::string_view(Magic, 3))
-        return;
+        return false;
 
     list.clear();
     size_t count = 0;
     if (!reader.U16(count))
-        return;
+        return true;
     for (size_t i = 0; i < count; ++i) {
         QueueEntry entry;
         if (!ReadRecord(reader, entry))
             break; // the file ends before its counts say: keep the records read whole
         list.push_back(std::move(entry));
     }
+    return true;
+}
+
+// False when there is no queue file to read.
+bool LoadRecords(std::vector<QueueEntry>& list, const std::filesystem::path& file) {
+    std::error_code ec;
+    auto status = std::filesystem::status(file, ec);
+    // Only a regular file is read: a pipe would wait for a writer forever, a device might
+    // never end.
+    if (ec || !std::filesystem::is_regular_file(status))
+        return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw EFOpenError(file, errno != 0 ? errno : EACCES);
+    return ReadRecords(list, in);
+}
+
+} // namespace
+
+void LoadQueue(std::vector<QueueEntry>& list, const std::filesystem::path& file) {
+    LoadRecords(list, file);
+}
+
+void ReadQueue(std::vector<QueueEntry>& list, std::istream& in) {
+    ReadRecords(list, in);
+}
+
+void SaveQueueModel(const TQueueModel& queue, const std::filesystem::path& file) {
+    SaveQueue(queue.Entries(), file);
+}
+
+void LoadQueueModel(TQueueModel& queue, const std::filesystem::path& file) {
+    std::vector<QueueEntry> list;
+    if (LoadRecords(list, file))
+        queue.Replace(list);
 }
 
 } // namespace lumatrove

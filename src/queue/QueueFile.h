@@ -4,6 +4,7 @@
 // the name, then S texts each as a 16-bit length and its bytes. All numbers little-endian.
 
 #include "QueueEntry.h"
+#include "QueueModel.h"
 #include "prefs/FileErrors.h"
 
 #include <filesystem>
@@ -37,5 +38,11 @@ std::string QueueFileBytes(const std::vector<QueueEntry>& list);
 void LoadQueue(std::vector<QueueEntry>& list, const std::filesystem::path& file);
 // LoadQueue's reading, from bytes already opened.
 void ReadQueue(std::vector<QueueEntry>& list, std::istream& in);
+
+// The same file for the queue model: its entries are saved head first, whatever their state;
+// the file's records replace them, each with a new identity, waiting. A missing file or one
+// without the magic leaves the model as it was.
+void SaveQueueModel(const TQueueModel& queue, const std::filesystem::path& file);
+void LoadQueueModel(TQueueModel& queue, const std::filesystem::path& file);
 
 } // namespace lumatrove

@@ -1,5 +1,6 @@
 #include "TransferPUTGET.h"
 
+#include "DownloadDecision.h"
 #include "ftp/Errors.h"
 #include "ftp/Session.h"
 #include "net/Errors.h"
@@ -7,6 +8,7 @@
 #include "prefs/SettingsKeys.h"
 
 #include <system_error>
+#include <utility>
 
 namespace lumatrove {
 
@@ -48,94 +50,114 @@ int64_t TTransferThread::RestartPoint(const std::string& localFile, bool exists)
     return ec ? 0 : static_cast<int64_t>(size);
 }
 
-TTransferThread::TTransferThread(TNetFTP& session, TTransferHost& host,
+TTransferThread::TTransferThread(TNetFTP& session, TQueueModel& queue, TRunLink& link,
                                  std::filesystem::path settingsFile,
                                  std::filesystem::path extensionList)
-    : Session(session), Host(host), SettingsFile(std::move(settingsFile)),
+    : Session(session), Queue(queue), Link(link), SettingsFile(std::move(settingsFile)),
       ExtensionList(std::move(extensionList)) {}
 
+void TTransferThread::Log(const std::string& text, TLogColour colour) {
+    Link.Post([text, colour](TRunWindow& w) { w.RunLog(text, colour); });
+}
+
 void TTransferThread::Run() {
+    uint64_t current = 0; // the entry claimed and not yet done, failed or let go
     try {
-        while (!Host.StopRequested()) {
-            auto head = Host.HeadEntry();
-            if (!head)
+        while (!Link.StopRequested()) {
+            auto claimed = Queue.Claim();
+            if (!claimed)
                 break;
-            if (!CarryOut(*head))
+            current = claimed->Id;
+            if (!CarryOut(*claimed))
                 break;
             // An aborted transfer (426, 450) returns normally: it is still not done.
-            const std::string method(head->Entry.Column(ColMethod));
-            if ((method == "PUT" || method == "GET") && Session.LastTransferAborted())
-                throw ENetException("The server aborted the transfer of \"" + head->Entry.Caption +
-                                    "\"; the entry stays in the queue.");
-            Host.RemoveEntry(head->Id);
+            const bool transfer =
+                claimed->Method == TQueueMethod::Put || claimed->Method == TQueueMethod::Get;
+            if (transfer && Session.LastTransferAborted())
+                throw ENetException("The server aborted the transfer of \"" +
+                                    claimed->Entry.Caption + "\"; the entry stays in the queue.");
+            Link.Post([id = current](TRunWindow& w) { w.RunEntryDone(id); });
+            Queue.Finish(std::exchange(current, 0));
         }
     } catch (const std::exception& e) {
-        if (!Host.StopRequested())
-            Host.Log(e.what(), TLogColour::Red);
+        if (!Link.StopRequested()) {
+            Log(e.what(), TLogColour::Red);
+            if (current != 0)
+                Queue.Fail(std::exchange(current, 0), e.what());
+        }
     }
+    if (current != 0)
+        Queue.Release(current);
     // Many servers refuse SIZE in ASCII mode: a run leaves the session binary, however it
     // ended. A run cut short or a connection lost sends nothing, and the next login asks for
     // binary; the refresh after a run that ended well gets TYPE I now.
     try {
-        const bool usable = !Host.StopRequested() && Session.IsConnected();
+        const bool usable = !Link.StopRequested() && Session.IsConnected();
         Session.SetTransferType(TNetFtpTransferType::ftBinary, usable);
     } catch (const std::exception&) {
         // TYPE I was refused or the connection failed under it: the refresh reports that.
     }
 }
 
-bool TTransferThread::CarryOut(const TQueueHead& head) {
-    const QueueEntry& entry = head.Entry;
+bool TTransferThread::CarryOut(const TQueuedEntry& claimed) {
+    const QueueEntry& entry = claimed.Entry;
+    const uint64_t id = claimed.Id;
     const std::string name = entry.Caption;
-    const std::string method(entry.Column(ColMethod));
     if (entry.SubItems.size() <= ColMethod)
         throw ENetException("The queue entry \"" + name + "\" is incomplete.");
     const std::string sourcePath = std::string(entry.Column(ColSource)) + name;
     const std::string destinationPath = std::string(entry.Column(ColDestination)) + name;
 
-    Host.SetTransferControls(false);
+    Link.Post([](TRunWindow& w) { w.SetTransferControls(false); });
     if (Session.TestRestartSupport())
         RestartSupported = true;
     const auto extensions = LoadExtensionList(ExtensionList);
     Session.SetTransferType(IsAsciiExtension(extensions, ExtensionOf(name))
                                 ? TNetFtpTransferType::ftASCII
                                 : TNetFtpTransferType::ftBinary);
-    Host.Log((Session.TransferType() == TNetFtpTransferType::ftBinary ? "Binary transmission for "
-                                                                      : "ASCII transmission for ") +
-                 sourcePath,
-             TLogColour::Green);
+    Log((Session.TransferType() == TNetFtpTransferType::ftBinary ? "Binary transmission for "
+                                                                 : "ASCII transmission for ") +
+            sourcePath,
+        TLogColour::Green);
     TSettings settings(SettingsFile);
     const bool overwrite =
         settings.ReadBool(keys::OverwriteDownload, TSettingsReader::TransferWorker);
     const bool resume = settings.ReadBool(keys::ResumeDownloads, TSettingsReader::TransferWorker);
 
-    if (method == "PUT") {
-        Host.EntryStarted(head.Id, 0);
+    switch (claimed.Method) {
+    case TQueueMethod::Put:
+        Link.EntryStarted(id, 0);
         Session.Upload(sourcePath, destinationPath, false);
-    } else if (method == "GET") {
+        break;
+    case TQueueMethod::Get: {
         CheckSafeLocalName(name);
         std::error_code ec;
         const bool exists =
             std::filesystem::exists(std::filesystem::symlink_status(destinationPath, ec));
-        if (exists && !overwrite && !resume) {
-            if (!Host.AskOverwrite())
+        switch (DownloadActionFor({exists, overwrite, resume, RestartSupported})) {
+        case TDownloadAction::Ask:
+            if (!Link.Ask<bool>([](TRunWindow& w) { return w.AskOverwrite(); }, false))
                 return false;
-            Host.EntryStarted(head.Id, 0);
+            [[fallthrough]];
+        case TDownloadAction::Replace:
+            Link.EntryStarted(id, 0);
             Session.Download(sourcePath, destinationPath, true, false);
-        } else if (overwrite) {
-            Host.EntryStarted(head.Id, 0);
-            Session.Download(sourcePath, destinationPath, true, false);
-        } else if (resume && RestartSupported) {
-            Host.EntryStarted(head.Id, RestartPoint(destinationPath, exists));
+            break;
+        case TDownloadAction::Resume:
+            Link.EntryStarted(id, RestartPoint(destinationPath, exists));
             Session.Download(sourcePath, destinationPath, false, true);
-        } else {
-            Host.EntryStarted(head.Id, 0);
-            Session.Download(sourcePath, destinationPath, true, false);
+            break;
         }
-    } else if (method == "DEL") {
+        break;
+    }
+    case TQueueMethod::Delete:
         Session.DeleteRemoteFile(sourcePath);
-    } else if (method == "DDEL") {
+        break;
+    case TQueueMethod::DeleteFolder:
         Session.RemoveRemoteDir(sourcePath);
+        break;
+    case TQueueMethod::Unknown:
+        break; // a method of another program's making: nothing is sent
     }
     return true;
 }

@@ -1,8 +1,11 @@
 #pragma once
-// The transfer worker: carries out the queue from its head, through the one FTP session, on
-// the thread that owns the session, and talks to the window only through TTransferHost.
+// The transfer worker: claims the queue's entries from its head and carries them out, through
+// the one FTP session, on the thread that owns the session; it talks to the window only
+// through its TRunLink.
 
-#include "QueueEntry.h"
+#include "QueueModel.h"
+#include "RunWindow.h"
+#include "WindowRelay.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,32 +17,15 @@ namespace lumatrove {
 
 class TNetFTP;
 
-enum class TLogColour { Green, Red };
-
-struct TQueueHead {
-    uint64_t Id; // the row's identity: edits during a run cannot make us remove another row
-    QueueEntry Entry;
-};
-
-// What the worker needs of the window. Every call is made on the session's thread; the window
-// carries it out on its own thread (and the worker waits for it where a result is returned).
-class TTransferHost {
+// What the worker needs of the thread it runs on: the hop to the window, and the run's
+// bookkeeping there. Every call is made on the session's thread.
+class TRunLink : public TWindowRelay<TRunWindow> {
 public:
-    virtual ~TTransferHost() = default;
-    virtual std::optional<TQueueHead> HeadEntry() = 0;
-    virtual void RemoveEntry(uint64_t id) = 0;
-    virtual void SetTransferControls(bool enabled) = 0;
-    virtual void Log(const std::string& text, TLogColour colour) = 0;
-    // "The destination file already exists. Overwrite?"; true for Yes.
-    virtual bool AskOverwrite() = 0;
     // True once the run must stop before its next entry (the window is closing).
     virtual bool StopRequested() = 0;
     // The entry `id` is about to move; a resumed download starts with `restartAt` bytes in
     // place. Its progress is the transfer that follows.
-    virtual void EntryStarted(uint64_t id, int64_t restartAt) {
-        (void)id;
-        (void)restartAt;
-    }
+    virtual void EntryStarted(uint64_t id, int64_t restartAt) = 0;
 };
 
 // A name from the server may become a local file name only when it names one file in the
@@ -53,13 +39,13 @@ std::string ExtensionOf(const std::string& name);
 // True when a line of the list equals the extension exactly, letter case included.
 bool IsAsciiExtension(const std::vector<std::string>& list, const std::string& extension);
 
-// One run over the queue. Run() carries out entries from the head until the queue is empty,
-// the user answers No, a failure (logged in red) or a stop request; then it leaves the
-// session binary for the refresh that follows.
+// One run over the queue. Run() carries out entries from the head until none is left to
+// claim, the user answers No, a failure (logged in red, the entry marked failed) or a stop
+// request; then it leaves the session binary for the refresh that follows.
 class TTransferThread {
 public:
-    TTransferThread(TNetFTP& session, TTransferHost& host, std::filesystem::path settingsFile,
-                    std::filesystem::path extensionList);
+    TTransferThread(TNetFTP& session, TQueueModel& queue, TRunLink& link,
+                    std::filesystem::path settingsFile, std::filesystem::path extensionList);
     TTransferThread(const TTransferThread&) = delete;
     TTransferThread& operator=(const TTransferThread&) = delete;
 
@@ -67,11 +53,13 @@ public:
 
 private:
     // False when the run must end (the user's No).
-    bool CarryOut(const TQueueHead& head);
+    bool CarryOut(const TQueuedEntry& claimed);
     int64_t RestartPoint(const std::string& localFile, bool exists) const;
+    void Log(const std::string& text, TLogColour colour);
 
     TNetFTP& Session;
-    TTransferHost& Host;
+    TQueueModel& Queue;
+    TRunLink& Link;
     std::filesystem::path SettingsFile;
     std::filesystem::path ExtensionList;
     bool RestartSupported = false;

@@ -2,10 +2,10 @@
 // The server's side of a window connecting to the scripted peer: login without a password,
 // FEAT refused, and the first refill of an empty folder. Then the window connects.
 
-#include "ScriptedRefill.h"
 #include "Window.h"
 #include "support/PyFtpServer.h"
 #include "support/ScriptedFtpPeer.h"
+#include "support/ScriptedRefill.h"
 
 #include <QLineEdit>
 

@@ -6,6 +6,7 @@
 #include "Window.h"
 #include "prefs/PreferencesFrm.h"
 #include "queue/QueueFile.h"
+#include "support/DelayRelay.h"
 #include "support/PyFtpServer.h"
 #include "support/ScriptedFtpPeer.h"
 
@@ -83,8 +84,11 @@ TEST(WindowSession, CommandsPressedDuringARunNeverReachTheWire) {
     for (int i = 0; i < Files; ++i)
         test::WriteBytes(server.Root() / ("d" + std::to_string(i)), "x");
     test::WriteBytes(server.Root() / "kept.txt", std::string(3000, 'k'));
+    // The run does not wait for the window between entries: a server 4 ms away makes it
+    // outlast several rounds of presses.
+    test::DelayRelay relay("127.0.0.1", server.Port(), std::chrono::milliseconds(2));
     Window w;
-    test::ConnectTo(w, server);
+    test::ConnectTo(w, server, "127.0.0.1", relay.Port());
     ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
     w.Form->SetLocalRoot(w.Work.path().string());
     test::WriteBytes(w.Work / "up.bin", std::string(2000, 'u'));
@@ -167,8 +171,11 @@ TEST(WindowSession, QueueCommandsAcrossAQuestionActOnTheRightEntries) {
     test::PyFtpServer server;
     for (const char* name : {"h1", "x", "y", "z"})
         test::WriteBytes(server.Root() / name, std::string(4000, name[0]));
+    // The run does not wait for the window between entries: a server 20 ms away keeps the
+    // entries after the head waiting while the window acts.
+    test::DelayRelay relay("127.0.0.1", server.Port(), std::chrono::milliseconds(10));
     Window w;
-    test::ConnectTo(w, server);
+    test::ConnectTo(w, server, "127.0.0.1", relay.Port());
     ASSERT_TRUE(w.Prompts->Errors().empty()) << w.Prompts->Errors().front();
     const std::string a = (w.Work / "a").string() + "/";
     const std::string b = (w.Work / "b").string() + "/";

@@ -9,6 +9,8 @@
 #include "prefs/Prompts.h"
 #include "prefs/SettingsKeys.h"
 #include "prefs/TrustedCertificates.h"
+#include "queue/TransferPUTGET.h"
+#include "queue/WindowRelay.h"
 
 #include <atomic>
 #include <chrono>
@@ -113,31 +115,50 @@ struct TSessionThread::State {
         return Window == nullptr;
     }
 
-    // Asks the window and waits for its answer; `ifAborted` when the operation is cut short
-    // or the window goes first.
-    template <class T> T Ask(std::function<T(TSessionWindow&)> question, T ifAborted) {
+    // Runs `call` on the window thread and waits for it to end: false when the operation is
+    // cut short or the window goes first, or when the call threw (its failure is shown).
+    bool Await(std::function<void(TSessionWindow&)> call) {
         struct Slot {
-            std::optional<T> Answer;
+            bool Done = false;
+            bool Ran = false;
         };
         auto slot = std::make_shared<Slot>();
-        ToWindow([this, slot, question = std::move(question), ifAborted](TSessionThread&,
-                                                                         TSessionWindow& window) {
-            T answer = ifAborted;
+        ToWindow([this, slot, call = std::move(call)](TSessionThread&, TSessionWindow& window) {
+            bool ran = false;
             try {
-                answer = question(window);
+                call(window);
+                ran = true;
             } catch (...) {
                 ShowFailure(std::current_exception());
             }
             {
                 std::lock_guard hold(AnswerLock);
-                slot->Answer = std::move(answer);
+                slot->Done = true;
+                slot->Ran = ran;
             }
             Answered.notify_all();
         });
         std::unique_lock hold(AnswerLock);
-        Answered.wait(hold, [&] { return slot->Answer || Aborted() || WindowGone(); });
-        return slot->Answer && !Aborted() ? *slot->Answer : ifAborted;
+        Answered.wait(hold, [&] { return slot->Done || Aborted() || WindowGone(); });
+        return slot->Done && slot->Ran && !Aborted();
     }
+
+    // The session's own hop to the window.
+    class TWindowHop : public TWindowRelay<TSessionWindow> {
+    public:
+        explicit TWindowHop(State& state) : S(state) {}
+        void Post(std::function<void(TSessionWindow&)> call) override {
+            S.ToWindow([call = std::move(call)](TSessionThread&, TSessionWindow& w) { call(w); });
+        }
+
+    protected:
+        bool Await(std::function<void(TSessionWindow&)> call) override {
+            return S.Await(std::move(call));
+        }
+
+    private:
+        State& S;
+    };
 
     bool Aborted() const { return AbortCount.load() != Generation; }
 
@@ -223,7 +244,7 @@ struct TSessionThread::State {
                 return true;
         }
         const TCertificateQuestion question{Server, certificate, before};
-        const TTrustAnswer answer = Ask<TTrustAnswer>(
+        const TTrustAnswer answer = Hop.Ask<TTrustAnswer>(
             [question](TSessionWindow& w) { return w.TrustCertificate(question); },
             TTrustAnswer::No);
         if (answer == TTrustAnswer::Always && !TrustFile.empty()) {
@@ -360,6 +381,7 @@ struct TSessionThread::State {
     uint64_t Generation = 0; // session thread: the abort count when the running job was asked
     std::mutex AnswerLock;
     std::condition_variable Answered;
+    TWindowHop Hop{*this};
 
     // Session thread: the transfer's progress, and the queue entry it belongs to (0 for none).
     TProgressSampler Sampler;
@@ -378,32 +400,23 @@ struct TSessionThread::State {
 
 namespace {
 
-// The queue run's view of the window: answers are waited for, the rest is posted.
-class TRunHost : public TTransferHost {
+// The queue run's way to the window: the session's hop, and its progress bookkeeping.
+class TRunRelay : public TRunLink {
 public:
-    explicit TRunHost(TSessionThread::State& state) : S(state) {}
-    std::optional<TQueueHead> HeadEntry() override {
-        return S.Ask<std::optional<TQueueHead>>(
-            [](TSessionWindow& w) { return w.QueueHeadEntry(); }, std::nullopt);
-    }
-    void RemoveEntry(uint64_t id) override {
-        S.ToWindow([id](TSessionThread&, TSessionWindow& w) { w.RemoveQueueRow(id); });
-    }
-    void SetTransferControls(bool enabled) override {
-        S.ToWindow(
-            [enabled](TSessionThread&, TSessionWindow& w) { w.SetTransferControls(enabled); });
-    }
-    void Log(const std::string& text, TLogColour colour) override {
-        S.ToWindow([text, colour](TSessionThread&, TSessionWindow& w) { w.RunLog(text, colour); });
-    }
-    bool AskOverwrite() override {
-        return S.Ask<bool>([](TSessionWindow& w) { return w.AskOverwrite(); }, false);
+    explicit TRunRelay(TSessionThread::State& state) : S(state) {}
+    void Post(std::function<void(TRunWindow&)> call) override {
+        S.Hop.Post([call = std::move(call)](TSessionWindow& w) { call(w); });
     }
     bool StopRequested() override { return S.Aborted(); }
     void EntryStarted(uint64_t id, int64_t restartAt) override {
         S.ProgressEntry = id;
         S.RestartAt = restartAt;
-        S.ToWindow([id](TSessionThread&, TSessionWindow& w) { w.RunEntryStarted(id); });
+        Post([id](TRunWindow& w) { w.RunEntryStarted(id); });
+    }
+
+protected:
+    bool Await(std::function<void(TRunWindow&)> call) override {
+        return S.Await([call = std::move(call)](TSessionWindow& w) { call(w); });
     }
 
 private:
@@ -582,15 +595,16 @@ void TSessionThread::Sizes(std::vector<std::string> names,
         [sizes, done = std::move(done)](std::exception_ptr failure) { done(*sizes, failure); });
 }
 
-void TSessionThread::RunQueue(std::filesystem::path settingsFile,
+void TSessionThread::RunQueue(std::shared_ptr<TQueueModel> queue,
+                              std::filesystem::path settingsFile,
                               std::filesystem::path extensionList, TSessionDone done) {
     Running = true;
     Window.RunStarted();
     Submit(
-        [settingsFile = std::move(settingsFile),
+        [queue = std::move(queue), settingsFile = std::move(settingsFile),
          extensionList = std::move(extensionList)](State& s) {
-            TRunHost host(s);
-            TTransferThread run(s.Session, host, settingsFile, extensionList);
+            TRunRelay relay(s);
+            TTransferThread run(s.Session, *queue, relay, settingsFile, extensionList);
             run.Run();
             s.ProgressEntry = 0; // an entry whose transfer never began
             s.RestartAt = 0;

@@ -11,8 +11,8 @@
 #include "prefs/CertificateQuestion.h"
 #include "prefs/Encryption.h"
 #include "prefs/PreferencesHost.h"
-#include "queue/TransferPUTGET.h"
-#include "queue/TransferProgress.h"
+#include "queue/QueueModel.h"
+#include "queue/RunWindow.h"
 
 #include <cstdint>
 #include <exception>
@@ -39,12 +39,11 @@ struct TSessionSecurity {
     bool DataEncrypted = false;
 };
 
-// What the session thread reports to the window. Post is the only call made on the session
-// thread; it must run the call on the window thread, in the order posted. Every other member
-// is called on the window thread.
-class TSessionWindow {
+// What the session thread reports to the window, the queue run's calls included. Post is the
+// only call made on the session thread; it must run the call on the window thread, in the
+// order posted. Every other member is called on the window thread.
+class TSessionWindow : public TRunWindow {
 public:
-    virtual ~TSessionWindow() = default;
     virtual void Post(std::function<void()> call) = 0;
 
     virtual void SessionStatus(TNetStatus status, const std::string& text) = 0;
@@ -66,24 +65,6 @@ public:
                              const std::optional<std::string>& folder) = 0;
     // A file of "View file" is ready in the temporary folder.
     virtual void ViewReady(const std::string& localFile) = 0;
-
-    // The queue run: it starts (on the call to RunQueue), the entry `id` starts to move, its
-    // progress comes with every SessionWork of its transfer, and the run ends (just before its
-    // `done`).
-    virtual void RunStarted() {}
-    virtual void RunEntryStarted(uint64_t id) { (void)id; }
-    virtual void RunProgress(uint64_t id, const TTransferSample& sample) {
-        (void)id;
-        (void)sample;
-    }
-    virtual void RunEnded() {}
-
-    // The queue run's needs.
-    virtual std::optional<TQueueHead> QueueHeadEntry() = 0;
-    virtual void RemoveQueueRow(uint64_t id) = 0;
-    virtual void SetTransferControls(bool enabled) = 0;
-    virtual void RunLog(const std::string& text, TLogColour colour) = 0;
-    virtual bool AskOverwrite() = 0;
 
     // A server certificate that neither the system nor the trusted certificates vouch for.
     virtual TTrustAnswer TrustCertificate(const TCertificateQuestion& question) = 0;
@@ -139,9 +120,10 @@ public:
     // SIZE of each name; the sizes read before a failure are handed over with it.
     void Sizes(std::vector<std::string> names,
                std::function<void(std::vector<int64_t>, std::exception_ptr)> done);
-    // Works off the queue from its head, then sets binary and refills.
-    void RunQueue(std::filesystem::path settingsFile, std::filesystem::path extensionList,
-                  TSessionDone done);
+    // Works off the queue from its head, claiming its entries one by one, then sets binary and
+    // refills.
+    void RunQueue(std::shared_ptr<TQueueModel> queue, std::filesystem::path settingsFile,
+                  std::filesystem::path extensionList, TSessionDone done);
 
     // Preferences that change the session, applied between operations.
     void SetConnectTimeout(int milliseconds);

@@ -1,13 +1,13 @@
 // The session thread on its own, with a window of plain threads: events arrive in order on
-// the caller's thread, the queue run works off entries by identity, an abort frees a stalled
-// operation and a question the thread waits for, and a connection the server ends is
-// reported once. These tests also run under ThreadSanitizer.
+// the caller's thread, the queue run claims entries from the queue model by identity, an abort
+// frees a stalled operation and a question the thread waits for, and a connection the server ends
+// is reported once. These tests also run under ThreadSanitizer.
 
-#include "app/SessionThread.h"
-#include "ScriptedRefill.h"
+#include "session/SessionThread.h"
 #include "ftp/Session.h"
 #include "support/PyFtpServer.h"
 #include "support/ScriptedFtpPeer.h"
+#include "support/ScriptedRefill.h"
 #include "support/TempFolder.h"
 
 #include <arpa/inet.h>
@@ -75,15 +75,7 @@ public:
         Log.push_back("rows " + std::to_string(rows.size()) + " " + folder.value_or("-"));
     }
     void ViewReady(const std::string& file) override { Log.push_back("view " + file); }
-    std::optional<TQueueHead> QueueHeadEntry() override {
-        if (Queue.empty())
-            return std::nullopt;
-        return Queue.front();
-    }
-    void RemoveQueueRow(uint64_t id) override {
-        std::erase_if(Queue, [id](const TQueueHead& h) { return h.Id == id; });
-        Log.push_back("removed " + std::to_string(id));
-    }
+    void RunEntryDone(uint64_t id) override { Log.push_back("removed " + std::to_string(id)); }
     void SetTransferControls(bool) override {}
     void RunLog(const std::string& text, TLogColour) override { Log.push_back(text); }
     bool AskOverwrite() override {
@@ -97,7 +89,6 @@ public:
 
     Lines Log;
     std::vector<TRemoteRow> Rows;
-    std::deque<TQueueHead> Queue;
     std::function<bool()> OnAsk;
 
 private:
@@ -108,6 +99,7 @@ private:
 
 struct Session {
     TestWindow Window;
+    std::shared_ptr<TQueueModel> Queue = std::make_shared<TQueueModel>();
     std::unique_ptr<TSessionThread> Thread = std::make_unique<TSessionThread>(Window);
     std::exception_ptr Failure;
     bool Ended = false;
@@ -223,17 +215,17 @@ TEST(SessionThread, AbortFreesAStalledLoginAndAWaitingQuestion) {
     test::WriteBytes(local / "ext.sav", "");
     s.Connect(server.Port(), test::PyFtpServer::User, test::PyFtpServer::Password);
     ASSERT_EQ(s.Error(), "");
-    s.Window.Queue.push_back(
-        {7, MakeQueueEntry("GET", "a.txt", "1 KB", "/", local.path().string() + "/", "h")});
+    s.Queue->Add(MakeQueueEntry("GET", "a.txt", "1 KB", "/", local.path().string() + "/", "h"));
     s.Window.OnAsk = [&] {
         s.Thread->Abort(); // the window closes while the question is up
         return true;
     };
-    s.Thread->RunQueue(local / "settings.ini", local / "ext.sav", s.Done());
+    s.Thread->RunQueue(s.Queue, local / "settings.ini", local / "ext.sav", s.Done());
     EXPECT_TRUE(s.Thread->RunActive());
     ASSERT_TRUE(s.Wait());
     EXPECT_FALSE(s.Thread->RunActive());
-    EXPECT_EQ(s.Window.Queue.size(), 1u) << "the answer came too late: nothing was done";
+    EXPECT_EQ(s.Queue->Size(), 1u) << "the answer came too late: nothing was done";
+    EXPECT_EQ(s.Queue->Snapshot()[0].State, TQueueState::Waiting) << "and nothing failed";
     EXPECT_EQ(test::ReadBytes(local / "a.txt"), "local");
 }
 
@@ -247,18 +239,20 @@ TEST(SessionThread, ARunWorksOffEntriesByIdentityAndEndsBinaryWithARefresh) {
     s.Connect(server.Port(), test::PyFtpServer::User, test::PyFtpServer::Password);
     ASSERT_EQ(s.Error(), "");
     const std::string folder = local.path().string() + "/";
-    s.Window.Queue = {{11, MakeQueueEntry("PUT", "one.bin", "3 KB", folder, "/", "h")},
-                      {12, MakeQueueEntry("PUT", "two.txt", "1 KB", folder, "/", "h")}};
-    s.Thread->RunQueue(local / "settings.ini", local / "ext.sav", s.Done());
+    const std::string one =
+        std::to_string(s.Queue->Add(MakeQueueEntry("PUT", "one.bin", "3 KB", folder, "/", "h")));
+    const std::string two =
+        std::to_string(s.Queue->Add(MakeQueueEntry("PUT", "two.txt", "1 KB", folder, "/", "h")));
+    s.Thread->RunQueue(s.Queue, local / "settings.ini", local / "ext.sav", s.Done());
     ASSERT_TRUE(s.Wait());
-    EXPECT_TRUE(s.Window.Queue.empty());
+    EXPECT_EQ(s.Queue->Size(), 0u);
     const Lines& log = s.Window.Log;
     const auto at = [&](const std::string& line) {
         return std::find(log.begin(), log.end(), line) - log.begin();
     };
-    EXPECT_LT(at("Binary transmission for " + folder + "one.bin"), at("removed 11"));
-    EXPECT_LT(at("removed 11"), at("ASCII transmission for " + folder + "two.txt"));
-    EXPECT_LT(at("ASCII transmission for " + folder + "two.txt"), at("removed 12"));
+    EXPECT_LT(at("Binary transmission for " + folder + "one.bin"), at("removed " + one));
+    EXPECT_LT(at("removed " + one), at("ASCII transmission for " + folder + "two.txt"));
+    EXPECT_LT(at("ASCII transmission for " + folder + "two.txt"), at("removed " + two));
     EXPECT_EQ(test::ReadBytes(server.Root() / "one.bin"), std::string(3000, '1'));
     // The refresh after the run sees sizes: the session is binary again.
     ASSERT_EQ(s.Window.Rows.size(), 2u);
@@ -376,11 +370,11 @@ TEST(SessionThread, ARunEndsBinaryEvenWhenTheServerDropsTheConnectionDuringAText
     Session s;
     s.Connect(peer.Port());
     ASSERT_EQ(s.Error(), "");
-    s.Window.Queue = {
-        {5, MakeQueueEntry("GET", "a.txt", "1 KB", "/", local.path().string() + "/", "h")}};
-    s.Thread->RunQueue(local / "settings.ini", local / "ext.sav", s.Done());
+    s.Queue->Add(MakeQueueEntry("GET", "a.txt", "1 KB", "/", local.path().string() + "/", "h"));
+    s.Thread->RunQueue(s.Queue, local / "settings.ini", local / "ext.sav", s.Done());
     ASSERT_TRUE(s.Wait());
-    EXPECT_EQ(s.Window.Queue.size(), 1u);
+    ASSERT_EQ(s.Queue->Size(), 1u);
+    EXPECT_EQ(s.Queue->Snapshot()[0].State, TQueueState::Failed) << "the run stopped on it";
     ASSERT_TRUE(s.Window.PumpUntil([&] { return !s.Thread->Connected(); }));
 
     // The next login asks for binary, so the refill's SIZE is not refused as ASCII.
