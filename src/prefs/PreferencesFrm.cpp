@@ -257,19 +257,15 @@ void TPreferencesForm::WriteSettings() {
     Settings.WriteString(keys::ConnectionTimeout, Text(TimeoutEdit));
     Settings.WriteString(keys::LogFile, Text(LogFileEdit));
     Settings.WriteBool(keys::LogEventsToFile, LogToFileBox->isChecked());
-    // Written once it is on, so that a settings file that never had it stays as it was.
-    if (TimeStampsBox->isChecked() ||
-        Settings.File().KeyExists(keys::LogTimeStamps.Section, keys::LogTimeStamps.Name))
+    if (Chosen(keys::LogTimeStamps, TimeStampsBox->isChecked()))
         Settings.WriteBool(keys::LogTimeStamps, TimeStampsBox->isChecked());
     Settings.WriteBool(keys::SaveQueue, SaveQueueBox->isChecked());
     Host.SetSaveQueueOnExit(SaveQueueBox->isChecked());
     Settings.WriteString(keys::Noop, Text(NoopEdit));
     Settings.WriteBool(keys::PipelineQueries, PipelineBox->isChecked());
-    // A settings file from before the choice existed keeps its bytes until one is made.
-    const TEncryption encryption = form::ChosenEncryption(EncryptionList);
-    if (encryption != TEncryption::Plain ||
-        Settings.File().KeyExists(keys::Encryption.Section, keys::Encryption.Name))
-        Settings.WriteInteger(keys::Encryption, EncryptionNumber(encryption));
+    const int encryption = EncryptionNumber(form::ChosenEncryption(EncryptionList));
+    if (Chosen(keys::Encryption, encryption))
+        Settings.WriteInteger(keys::Encryption, encryption);
     Settings.WriteBool(keys::PassiveConnection, PassiveBox->isChecked());
     Settings.WriteInteger(keys::ProxyType, FirewallList->currentIndex());
     Settings.WriteString(keys::ProxyHost, Text(ProxyHostEdit));
@@ -278,10 +274,14 @@ void TPreferencesForm::WriteSettings() {
     Settings.WriteString(keys::ProxyPassword, Text(ProxyPasswordEdit));
     Settings.WriteBool(keys::OverwriteDownload, OverwriteBox->isChecked());
     Settings.WriteBool(keys::ResumeDownloads, ResumeBox->isChecked());
-    // Written once the user goes on past failures, so that older files keep their bytes.
-    if (FailureList->currentIndex() != 0 ||
-        Settings.File().KeyExists(keys::OnFailure.Section, keys::OnFailure.Name))
+    if (Chosen(keys::OnFailure, FailureList->currentIndex()))
         Settings.WriteInteger(keys::OnFailure, FailureList->currentIndex());
+}
+
+// A key that settings files from before it lack is written only once the user moves it off
+// its default (or the file already has it), so that such a file keeps its bytes until then.
+bool TPreferencesForm::Chosen(const TSettingKey& key, int value) {
+    return std::to_string(value) != key.Default || Settings.File().KeyExists(key.Section, key.Name);
 }
 
 void TPreferencesForm::EnableLogFile(bool on) {

@@ -26,6 +26,7 @@ public:
 
     void ReadSettings();
     void WriteSettings();
+    bool Chosen(const TSettingKey& key, int value);
     // Opening: the extension list, ReadSettings, the log field's state, the "General" tab.
     void FormShow();
     // Closing by OK, Cancel or the close box: list and settings written, then read again.
