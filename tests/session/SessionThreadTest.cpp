@@ -411,11 +411,12 @@ TEST(SessionThread, ARunThatGoesOnPastAFailureCarriesOutTheRest) {
     test::WriteBytes(local / "ext.sav", "");
     GoOnPastFailures(local / "settings.ini");
     const auto name = [](int i) { return "f" + std::to_string(100 + i) + ".bin"; };
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 50; ++i) {
         if (i == 25)
             std::filesystem::create_directory(server.Root() / name(i));
         else
             test::WriteBytes(server.Root() / name(i), name(i));
+    }
     Session s;
     s.Connect(server.Port(), test::PyFtpServer::User, test::PyFtpServer::Password);
     ASSERT_EQ(s.Error(), "");
@@ -425,9 +426,11 @@ TEST(SessionThread, ARunThatGoesOnPastAFailureCarriesOutTheRest) {
     s.Thread->RunQueue(s.Queue, local / "settings.ini", local / "ext.sav", s.Done());
     ASSERT_TRUE(s.Wait());
 
-    for (int i = 0; i < 50; ++i)
-        if (i != 25)
+    for (int i = 0; i < 50; ++i) {
+        if (i != 25) {
             EXPECT_EQ(test::ReadBytes(local / name(i)), name(i));
+        }
+    }
     EXPECT_FALSE(std::filesystem::exists(local / name(25))) << "nothing half-made stays";
     const auto left = s.Queue->Snapshot();
     ASSERT_EQ(left.size(), 1u);
