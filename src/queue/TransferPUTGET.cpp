@@ -122,9 +122,13 @@ bool TTransferThread::Reconnect() {
 }
 
 void TTransferThread::Run() {
-    TSettings settings(SettingsFile);
-    const TFailurePolicy policy = FailurePolicyFromNumber(
-        settings.ReadInteger(keys::OnFailure, TSettingsReader::TransferWorker));
+    TFailurePolicy policy = TFailurePolicy::StopQueue;
+    try {
+        policy = FailurePolicyFromNumber(
+            TSettings(SettingsFile).ReadInteger(keys::OnFailure, TSettingsReader::TransferWorker));
+    } catch (const std::exception&) {
+        // The first entry reads the settings again and fails with the reason, as it always did.
+    }
     Queue.RetryFailed();
     std::vector<uint64_t> passed; // tried by this run and left in the queue
     std::unordered_map<uint64_t, int> losses;

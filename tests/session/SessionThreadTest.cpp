@@ -546,3 +546,49 @@ TEST(SessionThread, ARunThatCannotReconnectEndsWithTheEntriesLeftWaiting) {
               Lines{"Could not reconnect after 3 tries; the entries left stay in the queue."});
     EXPECT_EQ(Starting(log, "Queue "), Lines{"Queue stopped: 0 carried out, 0 failed."});
 }
+
+// The user's No to replacing a local file: stopping the queue ends the run there as it always
+// did; going on leaves that entry waiting, asks no more about it in this run, and goes on.
+TEST(SessionThread, TheUsersNoEndsTheRunOrPassesTheEntryOver) {
+    const struct {
+        bool GoOn;
+        size_t Asked;
+        Lines Left;
+        bool NextArrives;
+    } cases[] = {
+        {false, 1, {"a.bin", "b.bin"}, false},
+        {true, 1, {"a.bin"}, true},
+    };
+    test::PyFtpServer server;
+    for (const char* name : {"a.bin", "b.bin"})
+        test::WriteBytes(server.Root() / name, name);
+    for (const auto& c : cases) {
+        test::TempFolder local;
+        test::WriteBytes(local / "ext.sav", "");
+        test::WriteBytes(local / "a.bin", "mine");
+        if (c.GoOn)
+            GoOnPastFailures(local / "settings.ini");
+        Session s;
+        s.Window.OnAsk = [] { return false; };
+        s.Connect(server.Port(), test::PyFtpServer::User, test::PyFtpServer::Password);
+        ASSERT_EQ(s.Error(), "");
+        const std::string folder = local.path().string() + "/";
+        for (const char* name : {"a.bin", "b.bin"})
+            s.Queue->Add(MakeQueueEntry("GET", name, "1 KB", "/", folder, "h"));
+        s.Thread->RunQueue(s.Queue, local / "settings.ini", local / "ext.sav", s.Done());
+        ASSERT_TRUE(s.Wait());
+        EXPECT_EQ(
+            static_cast<size_t>(std::count(s.Window.Log.begin(), s.Window.Log.end(), "asked")),
+            c.Asked);
+        Lines left;
+        for (const auto& entry : s.Queue->Snapshot()) {
+            left.push_back(entry.Entry.Caption);
+            EXPECT_EQ(entry.State, TQueueState::Waiting) << entry.Entry.Caption;
+        }
+        EXPECT_EQ(left, c.Left) << "go on " << c.GoOn;
+        EXPECT_EQ(test::ReadBytes(local / "a.bin"), "mine");
+        EXPECT_EQ(std::filesystem::exists(local / "b.bin"), c.NextArrives) << "go on " << c.GoOn;
+        EXPECT_EQ(Starting(s.Window.Log, "Queue "),
+                  c.GoOn ? Lines{"Queue done: 1 carried out, 0 failed."} : Lines{});
+    }
+}
