@@ -72,3 +72,20 @@ QIcon LockIcon() {
 }
 
 } // namespace lumatrove
+
+namespace lumatrove {
+
+QIcon FailedIcon() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xD0, 0x20, 0x20));
+    p.drawEllipse(QRectF(1, 1, 14, 14));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4, 7, 8, 2));
+    return QIcon(pixmap);
+}
+
+} // namespace lumatrove

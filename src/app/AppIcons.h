@@ -13,5 +13,7 @@ QIcon ProgramIcon();
 // 11: a deletion, 12: an upload, 13: a download; any other number gives no picture.
 QIcon QueueIcon(int imageIndex);
 QIcon LockIcon();
+// A queue entry that failed: a red disc with a white bar, the usual sign of a failure.
+QIcon FailedIcon();
 
 } // namespace lumatrove

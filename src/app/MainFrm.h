@@ -89,6 +89,8 @@ public:
     void SetPassive(bool passive) override;
     void SetFirewall(const TFirewallPreference& firewall) override;
     const TSessionPreferences& SessionPreferences() const { return Session->Preferences(); }
+    // How a queue run waits before it reconnects; null for the time it is given.
+    void SetReconnectPause(TReconnectPause pause) { Session->SetReconnectPause(std::move(pause)); }
 
     // The connection state as the session's events reported it.
     bool IsSessionConnected() const { return Session->Connected(); }

@@ -35,8 +35,23 @@ void TQueueMirror::Fill(QTreeWidgetItem* item, const TQueuedEntry& row) {
     if (!entry.SubItems.empty())
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     item->setData(0, roles::Id, QVariant::fromValue<qulonglong>(row.Id));
-    item->setIcon(0, QueueIcon(entry.ImageIndex));
+    ShowState(item, row);
     Shown[row.Id] = entry;
+}
+
+void TQueueMirror::ShowState(QTreeWidgetItem* item, const TQueuedEntry& row) {
+    const bool failed = row.State == TQueueState::Failed;
+    item->setIcon(0, failed ? FailedIcon() : QueueIcon(row.Entry.ImageIndex));
+    const QString tip = failed ? DecodeName(row.Error).trimmed() : QString();
+    for (int c = 0; c < item->columnCount(); ++c)
+        item->setToolTip(c, tip);
+}
+
+QTreeWidgetItem* TQueueMirror::Row(uint64_t id) const {
+    for (int i = 0; i < List.topLevelItemCount(); ++i)
+        if (roles::QueueId(List.topLevelItem(i)) == id)
+            return List.topLevelItem(i);
+    return nullptr;
 }
 
 void TQueueMirror::RemoveRows(const std::function<bool(uint64_t id)>& leaves) {
@@ -57,7 +72,13 @@ void TQueueMirror::Show(const TQueueChange& change) {
         });
         break;
     case TQueueChange::TKind::State:
-        break; // the list does not show states yet
+        for (uint64_t id : change.Ids) {
+            QTreeWidgetItem* item = Row(id);
+            const auto row = Model.Find(id);
+            if (item && row)
+                ShowState(item, *row);
+        }
+        break;
     case TQueueChange::TKind::Changed:
         Refresh();
         break;

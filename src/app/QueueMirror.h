@@ -27,6 +27,9 @@ public:
 
 private:
     void Fill(QTreeWidgetItem* item, const TQueuedEntry& row);
+    // A failed entry's row: a red icon, and its error as the row's tooltip.
+    static void ShowState(QTreeWidgetItem* item, const TQueuedEntry& row);
+    QTreeWidgetItem* Row(uint64_t id) const;
     void RemoveRows(const std::function<bool(uint64_t id)>& leaves);
 
     QTreeWidget& List;

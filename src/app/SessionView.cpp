@@ -9,6 +9,8 @@
 #include <QMetaObject>
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace lumatrove {
 
 class TWindowSessionView : public TSessionWindow {
@@ -54,7 +56,13 @@ public:
         Progress.Progress(id, sample);
     }
     void RunEntryDone(uint64_t id) override { Progress.EntryDone(id); }
-    void RunEnded() override { Progress.Ended(); }
+    void RunSummary(const std::string& text) override { Summary = text; }
+    void RunEnded() override {
+        Progress.Ended();
+        // Last, after the refresh's own status lines.
+        if (!Summary.empty())
+            Form.StatusPanels[2]->setText(QString::fromStdString(std::exchange(Summary, {})));
+    }
     void SetTransferControls(bool enabled) override { Form.EnableTransferControls(enabled); }
     void RunLog(const std::string& text, TLogColour colour) override {
         Form.AddLogLine(text, colour == TLogColour::Red ? logcolor::Red : logcolor::Green);
@@ -70,6 +78,7 @@ public:
 private:
     TMainForm& Form;
     TRunProgressView Progress;
+    std::string Summary; // of the run going, for the status bar at its end
 };
 
 std::unique_ptr<TSessionWindow> MakeWindowSessionView(TMainForm& form) {

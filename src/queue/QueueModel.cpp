@@ -155,11 +155,16 @@ size_t TQueueModel::Size() const {
 }
 
 std::optional<TQueuedEntry> TQueueModel::Claim() {
+    return Claim({});
+}
+
+std::optional<TQueuedEntry> TQueueModel::Claim(const std::vector<uint64_t>& passOver) {
     std::optional<TQueuedEntry> claimed;
     {
         std::lock_guard hold(Lock);
         for (auto& item : Items)
-            if (item.State != TQueueState::Running) {
+            if (item.State != TQueueState::Running &&
+                std::find(passOver.begin(), passOver.end(), item.Id) == passOver.end()) {
                 item.State = TQueueState::Running;
                 item.Error.clear();
                 claimed = item;
@@ -169,6 +174,21 @@ std::optional<TQueuedEntry> TQueueModel::Claim() {
     if (claimed)
         Changed({TQueueChange::TKind::State, {claimed->Id}});
     return claimed;
+}
+
+void TQueueModel::RetryFailed() {
+    std::vector<uint64_t> ids;
+    {
+        std::lock_guard hold(Lock);
+        for (auto& item : Items)
+            if (item.State == TQueueState::Failed) {
+                item.State = TQueueState::Waiting;
+                item.Error.clear();
+                ids.push_back(item.Id);
+            }
+    }
+    if (!ids.empty())
+        Changed({TQueueChange::TKind::State, ids});
 }
 
 void TQueueModel::Finish(uint64_t id) {

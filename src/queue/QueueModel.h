@@ -24,7 +24,7 @@ TQueueMethod QueueMethodOf(std::string_view text);
 enum class TQueueState {
     Waiting,
     Running, // claimed by a run
-    Failed,  // its run stopped on it; Error says why. A later run takes it like a waiting one.
+    Failed,  // its run stopped on it or passed it; Error says why. A later run tries it again.
 };
 
 // What changed, as an observer hears it. A change by identity can be shown late, after later
@@ -76,6 +76,11 @@ public:
 
     // A run's side: the first entry not running becomes Running and is handed over.
     std::optional<TQueuedEntry> Claim();
+    // The same, passing over the entries `passOver` (those a run that goes on past failures
+    // has already tried).
+    std::optional<TQueuedEntry> Claim(const std::vector<uint64_t>& passOver);
+    // Every failed entry waits again, its error forgotten: a new run tries them again.
+    void RetryFailed();
     // Done: it leaves the queue.
     void Finish(uint64_t id);
     // Its run stopped on it.

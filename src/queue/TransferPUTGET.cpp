@@ -1,6 +1,7 @@
 #include "TransferPUTGET.h"
 
 #include "DownloadDecision.h"
+#include "FailureDecision.h"
 #include "ftp/Errors.h"
 #include "ftp/Session.h"
 #include "net/Errors.h"
@@ -8,6 +9,7 @@
 #include "prefs/SettingsKeys.h"
 
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 namespace lumatrove {
@@ -60,34 +62,152 @@ void TTransferThread::Log(const std::string& text, TLogColour colour) {
     Link.Post([text, colour](TRunWindow& w) { w.RunLog(text, colour); });
 }
 
-void TTransferThread::Run() {
-    uint64_t current = 0; // the entry claimed and not yet done, failed or let go
+struct TTransferThread::TAttempt {
+    std::optional<TFailureKind> Failure; // none: done
+    std::string Error;
+};
+
+bool TTransferThread::ConnectionUsable() {
     try {
-        while (!Link.StopRequested()) {
-            auto claimed = Queue.Claim();
-            if (!claimed)
-                break;
-            current = claimed->Id;
-            if (!CarryOut(*claimed))
-                break;
-            // An aborted transfer (426, 450) returns normally: it is still not done.
-            const bool transfer =
-                claimed->Method == TQueueMethod::Put || claimed->Method == TQueueMethod::Get;
-            if (transfer && Session.LastTransferAborted())
-                throw ENetException("The server aborted the transfer of \"" +
-                                    claimed->Entry.Caption + "\"; the entry stays in the queue.");
-            Link.Post([id = current](TRunWindow& w) { w.RunEntryDone(id); });
-            Queue.Finish(std::exchange(current, 0));
-        }
+        const TNetIOHandler* io = Session.IOHandler();
+        return Session.IsConnected() && io && io->IsOpened();
+    } catch (const std::exception&) {
+        return false; // a connection that cannot even be looked at is gone
+    }
+}
+
+TTransferThread::TAttempt TTransferThread::Attempt(const TQueuedEntry& claimed, bool afterReconnect,
+                                                   bool ownLocalFile) {
+    try {
+        if (!(afterReconnect ? CarryOn(claimed, ownLocalFile) : CarryOut(claimed)))
+            return {TFailureKind::Declined, {}};
+        // An aborted transfer (426, 450) returns normally: it is still not done.
+        const bool transfer =
+            claimed.Method == TQueueMethod::Put || claimed.Method == TQueueMethod::Get;
+        if (transfer && Session.LastTransferAborted())
+            throw ENetException("The server aborted the transfer of \"" + claimed.Entry.Caption +
+                                "\"; the entry stays in the queue.");
+        return {};
     } catch (const std::exception& e) {
-        if (!Link.StopRequested()) {
-            Log(e.what(), TLogColour::Red);
-            if (current != 0)
-                Queue.Fail(std::exchange(current, 0), e.what());
+        if (Link.StopRequested())
+            return {TFailureKind::Stopped, e.what()};
+        return {ConnectionUsable() ? TFailureKind::EntryFailed : TFailureKind::ConnectionLost,
+                e.what()};
+    }
+}
+
+bool TTransferThread::Reconnect() {
+    const auto tries = std::to_string(ReconnectPauses.size());
+    for (size_t i = 0; i < ReconnectPauses.size(); ++i) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(ReconnectPauses[i]);
+        const std::string nth = std::to_string(i + 1);
+        Log("Connection lost. Reconnecting in " + std::to_string(seconds.count()) + " s (try " +
+                nth + " of " + tries + ").",
+            TLogColour::Red);
+        if (!Link.Pause(ReconnectPauses[i]))
+            return false;
+        try {
+            Link.Reconnect();
+            Log("Reconnected; the queue goes on.", TLogColour::Green);
+            return true;
+        } catch (const std::exception& e) {
+            if (Link.StopRequested())
+                return false;
+            Log("Reconnect try " + nth + " failed: " + e.what(), TLogColour::Red);
         }
     }
-    if (current != 0)
-        Queue.Release(current);
+    Log("Could not reconnect after " + tries + " tries; the entries left stay in the queue.",
+        TLogColour::Red);
+    return false;
+}
+
+void TTransferThread::Run() {
+    TFailurePolicy policy = TFailurePolicy::StopQueue;
+    try {
+        policy = FailurePolicyFromNumber(
+            TSettings(SettingsFile).ReadInteger(keys::OnFailure, TSettingsReader::TransferWorker));
+    } catch (const std::exception&) {
+        // The first entry reads the settings again and fails with the reason, as it always did.
+    }
+    Queue.RetryFailed();
+    std::vector<uint64_t> passed; // tried by this run and left in the queue
+    std::unordered_map<uint64_t, int> losses;
+    int carriedOut = 0;
+    int failed = 0;
+    bool stopped = false;
+    std::optional<TQueuedEntry> current; // carried on after a reconnect when set here
+    bool ownLocalFile = false;
+    while (!Link.StopRequested()) {
+        const bool afterReconnect = current.has_value();
+        if (!current) {
+            current = Queue.Claim(passed);
+            if (!current)
+                break;
+            // A download's local file that was not there is this run's own: its bytes are
+            // worth keeping when the connection goes.
+            std::error_code ec;
+            ownLocalFile =
+                current->Method == TQueueMethod::Get &&
+                !std::filesystem::exists(std::filesystem::symlink_status(
+                    std::string(current->Entry.Column(ColDestination)) + current->Entry.Caption,
+                    ec));
+        }
+        const uint64_t id = current->Id;
+        const TAttempt attempt = Attempt(*current, afterReconnect, ownLocalFile);
+        if (!attempt.Failure) {
+            Link.Post([id](TRunWindow& w) { w.RunEntryDone(id); });
+            Queue.Finish(id);
+            ++carriedOut;
+            current.reset();
+            continue;
+        }
+        TFailureAction action = FailureActionFor(policy, *attempt.Failure);
+        if (action == TFailureAction::ReconnectAndCarryOn && ++losses[id] >= MaxLossesPerEntry)
+            action = TFailureAction::GoOnMarked; // the entry itself seems to cost the connection
+        switch (action) {
+        case TFailureAction::StopMarked:
+        case TFailureAction::GoOnMarked:
+            Log(attempt.Error, TLogColour::Red);
+            Queue.Fail(id, attempt.Error);
+            ++failed;
+            break;
+        case TFailureAction::StopWaiting:
+        case TFailureAction::GoOnWaiting:
+            Queue.Release(id);
+            break;
+        case TFailureAction::ReconnectAndCarryOn:
+            Log(attempt.Error, TLogColour::Red);
+            break;
+        }
+        const bool goOn = action == TFailureAction::GoOnMarked ||
+                          action == TFailureAction::GoOnWaiting ||
+                          action == TFailureAction::ReconnectAndCarryOn;
+        if (action != TFailureAction::ReconnectAndCarryOn) {
+            passed.push_back(id);
+            current.reset();
+        }
+        // A marked entry that lost the connection leaves the rest to a connection made again.
+        if (goOn && !ConnectionUsable() && !Link.StopRequested() && !Reconnect()) {
+            if (current)
+                Queue.Release(std::exchange(current, std::nullopt)->Id);
+            stopped = true;
+            break;
+        }
+        if (!goOn) {
+            stopped = true;
+            break;
+        }
+    }
+    if (current)
+        Queue.Release(current->Id); // stopped between a reconnect and its entry
+    if (policy == TFailurePolicy::GoOn) {
+        stopped = stopped || Link.StopRequested();
+        const std::string summary = std::string(stopped ? "Queue stopped: " : "Queue done: ") +
+                                    std::to_string(carriedOut) + " carried out, " +
+                                    std::to_string(failed) + " failed.";
+        Log(summary, failed > 0 ? TLogColour::Red : TLogColour::Green);
+        Link.Post([summary](TRunWindow& w) { w.RunSummary(summary); });
+    }
     // Many servers refuse SIZE in ASCII mode: a run leaves the session binary, however it
     // ended. A run cut short or a connection lost sends nothing, and the next login asks for
     // binary; the refresh after a run that ended well gets TYPE I now.
@@ -97,6 +217,29 @@ void TTransferThread::Run() {
     } catch (const std::exception&) {
         // TYPE I was refused or the connection failed under it: the refresh reports that.
     }
+}
+
+bool TTransferThread::CarryOn(const TQueuedEntry& claimed, bool ownLocalFile) {
+    const std::string name = claimed.Entry.Caption;
+    const std::string destinationPath = std::string(claimed.Entry.Column(ColDestination)) + name;
+    std::error_code ec;
+    if (!ownLocalFile || claimed.Method != TQueueMethod::Get ||
+        !std::filesystem::exists(std::filesystem::symlink_status(destinationPath, ec)))
+        return CarryOut(claimed);
+    CheckSafeLocalName(name);
+    const std::string sourcePath = std::string(claimed.Entry.Column(ColSource)) + name;
+    Link.Post([](TRunWindow& w) { w.SetTransferControls(false); });
+    Session.SetTransferType(IsAsciiExtension(LoadExtensionList(ExtensionList), ExtensionOf(name))
+                                ? TNetFtpTransferType::ftASCII
+                                : TNetFtpTransferType::ftBinary);
+    const bool binary = Session.TransferType() == TNetFtpTransferType::ftBinary;
+    Log((binary ? "Binary transmission for " : "ASCII transmission for ") + sourcePath,
+        TLogColour::Green);
+    // Text is fetched whole: its local size is no offset on the server.
+    const bool resume = binary && RestartSupported;
+    Link.EntryStarted(claimed.Id, resume ? RestartPoint(destinationPath, true) : 0);
+    Session.Download(sourcePath, destinationPath, !resume, resume);
+    return true;
 }
 
 bool TTransferThread::CarryOut(const TQueuedEntry& claimed) {

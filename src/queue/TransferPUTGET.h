@@ -7,6 +7,8 @@
 #include "RunWindow.h"
 #include "WindowRelay.h"
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,6 +28,12 @@ public:
     // The entry `id` is about to move; a resumed download starts with `restartAt` bytes in
     // place. Its progress is the transfer that follows.
     virtual void EntryStarted(uint64_t id, int64_t restartAt) = 0;
+    // Waits `pause` before a try to make the connection again; false when a stop request cut
+    // it short.
+    virtual bool Pause(std::chrono::milliseconds pause) = 0;
+    // Makes the lost connection again, with the login, encryption and firewall it had; throws
+    // the failure of the try.
+    virtual void Reconnect() = 0;
 };
 
 // A name from the server may become a local file name only when it names one file in the
@@ -41,9 +49,18 @@ bool IsAsciiExtension(const std::vector<std::string>& list, const std::string& e
 
 // One run over the queue. Run() carries out entries from the head until none is left to
 // claim, the user answers No, a failure (logged in red, the entry marked failed) or a stop
-// request; then it leaves the session binary for the refresh that follows.
+// request; then it leaves the session binary for the refresh that follows. When the user
+// chose to go on past failures, a failed entry stays marked and the run goes on with the
+// next, a lost connection is made again and the entry carried on, and the run ends with the
+// counts of what was done and what failed.
 class TTransferThread {
 public:
+    // The pause before each try to reconnect, one try after each.
+    static constexpr std::array<std::chrono::milliseconds, 3> ReconnectPauses{
+        std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(4)};
+    // An entry that loses the connection this often is marked failed instead of carried on.
+    static constexpr int MaxLossesPerEntry = 3;
+
     TTransferThread(TNetFTP& session, TQueueModel& queue, TRunLink& link,
                     std::filesystem::path settingsFile, std::filesystem::path extensionList);
     TTransferThread(const TTransferThread&) = delete;
@@ -55,6 +72,16 @@ private:
     // False when the run must end (the user's No).
     bool CarryOut(const TQueuedEntry& claimed);
     int64_t RestartPoint(const std::string& localFile, bool exists) const;
+
+    struct TAttempt;
+    // The entry carried out, or carried on after a reconnect; how it failed, if it did.
+    TAttempt Attempt(const TQueuedEntry& claimed, bool afterReconnect, bool ownLocalFile);
+    // After a reconnect: a download whose local file this run created goes on from its bytes
+    // (from the start where the server cannot restart); any other entry starts again.
+    bool CarryOn(const TQueuedEntry& claimed, bool ownLocalFile);
+    // Up to one try after each pause; false when every try failed or a stop came.
+    bool Reconnect();
+    bool ConnectionUsable();
     void Log(const std::string& text, TLogColour colour);
 
     TNetFTP& Session;

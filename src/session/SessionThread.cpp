@@ -181,7 +181,9 @@ struct TSessionThread::State {
                 owner.LoggedIn = true;
                 w.SessionLoggedIn(security);
             });
-            Refill();
+            // A queue run that made its connection again refills once, at its end.
+            if (!Reconnecting)
+                Refill();
         };
         Session.OnCertificate = [this](const TNetCertificate& certificate) {
             return TrustCertificate(certificate);
@@ -389,6 +391,31 @@ struct TSessionThread::State {
     int64_t RestartAt = 0;
     int64_t LastMoved = 0;
 
+    // Session thread: the wait before a queue run's try to reconnect, and whether one is made.
+    TReconnectPause ReconnectPause;
+    bool Reconnecting = false;
+
+    // Waits `pause` unless an Abort comes or the window goes first; false then.
+    bool PauseUnlessStopped(std::chrono::milliseconds pause) {
+        std::unique_lock hold(AnswerLock);
+        return !Answered.wait_for(hold, pause, [&] { return Aborted() || WindowGone(); });
+    }
+
+    // The connection made again with what the session kept of the last login: host and port,
+    // user and password, encryption, firewall and passive mode.
+    void Reconnect() {
+        Settle();
+        Reconnecting = true;
+        try {
+            Session.OpenSession(Session.Host, Session.Port);
+        } catch (...) {
+            Reconnecting = false;
+            Settle();
+            throw;
+        }
+        Reconnecting = false;
+    }
+
     bool Live = false;  // session thread: logged in, and the window not yet told it is over
     std::string Server; // session thread: the connection's key among the trusted certificates
     const std::filesystem::path TrustFile; // none: every unverified certificate is asked about
@@ -413,6 +440,13 @@ public:
         S.RestartAt = restartAt;
         Post([id](TRunWindow& w) { w.RunEntryStarted(id); });
     }
+    bool Pause(std::chrono::milliseconds pause) override {
+        const auto wait = [this](std::chrono::milliseconds time) {
+            return S.PauseUnlessStopped(time);
+        };
+        return (S.ReconnectPause ? S.ReconnectPause(pause, wait) : wait(pause)) && !S.Aborted();
+    }
+    void Reconnect() override { S.Reconnect(); }
 
 protected:
     bool Await(std::function<void(TRunWindow&)> call) override {
@@ -646,6 +680,10 @@ void TSessionThread::SetFirewall(const TFirewallPreference& firewall) {
         proxy.Password = firewall.Password;
     }
     Shared->Push([s = Shared.get(), proxy] { s->Session.ProxySettings = proxy; });
+}
+
+void TSessionThread::SetReconnectPause(TReconnectPause pause) {
+    Shared->Push([s = Shared.get(), pause = std::move(pause)] { s->ReconnectPause = pause; });
 }
 
 void TSessionThread::Abort() {

@@ -14,6 +14,7 @@
 #include "queue/QueueModel.h"
 #include "queue/RunWindow.h"
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -81,6 +82,12 @@ struct TConnectRequest {
     TEncryption Encryption = TEncryption::Plain;
 };
 
+// How a queue run waits before a try to reconnect: it is handed the time to wait and the
+// session thread's own wait (which an Abort or the window's going cuts short, answering false)
+// and returns false when the run must stop instead. Tests put their own conditions here.
+using TReconnectPause = std::function<bool(
+    std::chrono::milliseconds pause, const std::function<bool(std::chrono::milliseconds)>& wait)>;
+
 struct TViewFile {
     std::string Remote;
     std::string Name; // the local file name, checked before anything is written
@@ -129,6 +136,8 @@ public:
     void SetConnectTimeout(int milliseconds);
     void SetPassive(bool passive);
     void SetFirewall(const TFirewallPreference& firewall);
+    // Null: the run waits the time it is given.
+    void SetReconnectPause(TReconnectPause pause);
     // The last values handed over (for display and tests).
     const TSessionPreferences& Preferences() const { return Prefs; }
 

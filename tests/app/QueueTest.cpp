@@ -588,3 +588,79 @@ TEST(QueueRun, ProgressOfAnUploadAResumedDownloadAndAFailure) {
     EXPECT_EQ(s.Form().Queue->topLevelItem(0)->text(6), "");
     EXPECT_FALSE(s.Form().ProgressBar->isVisible());
 }
+
+// Going on past a failure: the refused entry keeps its row with a red icon and the server's
+// reason as its tooltip, the log and the status bar count what was done, and the next run
+// tries the entry again.
+TEST(QueueRun, GoingOnPastAFailureMarksTheRowAndCounts) {
+    ServerWindow s;
+    test::WriteBytes(s.W.Program / "TarniFTP.ini", "[Transfer]\r\nOn Failure=1\r\n");
+    for (const char* name : {"a.bin", "c.bin"})
+        test::WriteBytes(s.Server.Root() / name, name);
+    std::filesystem::create_directory(s.Server.Root() / "b.bin"); // RETR is refused
+    for (const char* name : {"a.bin", "b.bin", "c.bin"})
+        s.Form().AppendQueueRow(MakeQueueEntry("GET", name, "1 KB", "/", s.Local(), "h"));
+    const QColor plain =
+        s.Form().Queue->topLevelItem(1)->icon(0).pixmap(16, 16).toImage().pixelColor(8, 3);
+    RunQueue(s.Form());
+    EXPECT_EQ(test::ReadBytes(s.W.Work / "c.bin"), "c.bin") << "the run went on";
+    EXPECT_EQ(Names(s.Form()), Lines{"b.bin"});
+    const QTreeWidgetItem* row = s.Form().Queue->topLevelItem(0);
+    const QColor failed = row->icon(0).pixmap(16, 16).toImage().pixelColor(8, 3);
+    EXPECT_GT(failed.red(), 180);
+    EXPECT_LT(failed.green(), 80);
+    EXPECT_NE(failed, plain);
+    for (int column : {0, 2})
+        EXPECT_TRUE(row->toolTip(column).contains("directory"))
+            << row->toolTip(column).toStdString();
+    const std::string counts = "Queue done: 2 carried out, 1 failed.";
+    const auto rows = test::LogRows(s.Form());
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), test::LogRow{counts, logcolor::Red}), 1);
+    EXPECT_EQ(s.Form().StatusPanels[2]->text().toStdString(), counts);
+
+    std::filesystem::remove(s.Server.Root() / "b.bin");
+    test::WriteBytes(s.Server.Root() / "b.bin", "b.bin");
+    const int from = s.Form().lbStatus->count();
+    RunQueue(s.Form());
+    EXPECT_TRUE(Names(s.Form()).empty());
+    EXPECT_EQ(test::ReadBytes(s.W.Work / "b.bin"), "b.bin");
+    const auto again = test::LogRows(s.Form(), from);
+    EXPECT_EQ(std::count(again.begin(), again.end(),
+                         test::LogRow{"Queue done: 1 carried out, 0 failed.", logcolor::Green}),
+              1);
+}
+
+// The window closes while the run waits to reconnect to a server that died: the wait is cut
+// short, and the entries not done are saved.
+TEST(QueueRun, ClosingTheWindowDuringTheReconnectPauseEndsPromptly) {
+    test::PyFtpServer server("127.0.0.1", test::PyFtpServer::Tls::None, 256 * 1024);
+    test::WriteBytes(server.Root() / "big.bin", std::string(1024 * 1024, 'b'));
+    Window w("[Transfer]\r\nOn Failure=1\r\n");
+    test::ConnectTo(w, server);
+    // Only an abort or the window's going can end this pause.
+    w.Form->SetReconnectPause(
+        [](std::chrono::milliseconds, const auto& wait) { return wait(std::chrono::hours(1)); });
+    const std::string local = w.Work.path().string() + "/";
+    w.Form->AppendQueueRow(MakeQueueEntry("GET", "big.bin", "1024 KB", "/", local, "h"));
+    w.Form->AppendQueueRow(MakeQueueEntry("GET", "next.bin", "1 KB", "/", local, "h"));
+    w.Form->findChild<QAction*>("TransferButton")->trigger();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::filesystem::exists(w.Work / "big.bin"); }, 10000));
+    server.Kill();
+    const auto pausing = [&] {
+        for (const auto& row : test::LogRows(*w.Form))
+            if (row.Text == "Connection lost. Reconnecting in 1 s (try 1 of 3).")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(pausing, 10000));
+    QElapsedTimer waited;
+    waited.start();
+    w.Form->close();
+    EXPECT_LT(waited.elapsed(), 2500) << "closing does not hang";
+    EXPECT_FALSE(w.Form->SessionBusy()) << "the run let go";
+    std::vector<QueueEntry> saved;
+    LoadQueue(saved, w.Work / "queue.sav");
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].Caption, "big.bin");
+}

@@ -85,6 +85,33 @@ TEST(QueueModel, ARunClaimsFromTheHeadAndFinishesFailsOrLetsGoByIdentity) {
     EXPECT_FALSE(model.Claim()) << "everything runs";
 }
 
+// A run that goes on past failures passes over what it tried; the next run starts with every
+// failed entry waiting again, and its observer hears which ones.
+TEST(QueueModel, ARunPassesOverWhatItTriedAndTheNextRetriesTheFailed) {
+    TQueueModel model;
+    const auto ids = Fill(model, {"a", "b", "c"});
+    std::vector<TQueueChange> heard;
+    model.SetObserver([&](const TQueueChange& change) { heard.push_back(change); });
+
+    model.Fail(model.Claim({})->Id, "550 a");
+    EXPECT_EQ(model.Claim({ids[0]})->Id, ids[1]);
+    model.Release(ids[1]);
+    EXPECT_EQ(model.Claim({ids[0], ids[1]})->Id, ids[2]);
+    EXPECT_FALSE(model.Claim({ids[0], ids[1]})) << "the rest is passed over or running";
+
+    heard.clear();
+    model.RetryFailed();
+    const auto a = model.Find(ids[0]);
+    EXPECT_EQ(a->State, TQueueState::Waiting);
+    EXPECT_EQ(a->Error, "");
+    EXPECT_EQ(model.Find(ids[2])->State, TQueueState::Running) << "only failed ones wait again";
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].Kind, TQueueChange::TKind::State);
+    EXPECT_EQ(heard[0].Ids, std::vector<uint64_t>{ids[0]});
+    model.RetryFailed();
+    EXPECT_EQ(heard.size(), 1u) << "nothing failed, nothing to hear";
+}
+
 TEST(QueueModel, AnEntryRemovedWhileItRunsTakesNoOtherWithIt) {
     TQueueModel model;
     const auto ids = Fill(model, {"a", "b"});

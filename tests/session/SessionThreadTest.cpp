@@ -6,6 +6,7 @@
 #include "session/SessionThread.h"
 #include "ftp/Session.h"
 #include "support/PyFtpServer.h"
+#include "support/RandomBytes.h"
 #include "support/ScriptedFtpPeer.h"
 #include "support/ScriptedRefill.h"
 #include "support/TempFolder.h"
@@ -384,4 +385,210 @@ TEST(SessionThread, ARunEndsBinaryEvenWhenTheServerDropsTheConnectionDuringAText
     s.Connect(second.Port());
     EXPECT_EQ(s.Error(), "");
     EXPECT_TRUE(second.Mismatches().empty()) << second.Mismatches().front();
+}
+
+namespace {
+// A run that goes on past failures: the preference as the Preferences window writes it.
+void GoOnPastFailures(const std::filesystem::path& settings) {
+    test::WriteBytes(settings, "[Transfer]\r\nOn Failure=1\r\n");
+}
+
+std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& head) {
+    std::vector<std::string> found;
+    for (const auto& line : lines)
+        if (line.rfind(head, 0) == 0)
+            found.push_back(line);
+    return found;
+}
+} // namespace
+
+// One of fifty downloads is refused (the name is a folder on the server): the other 49
+// arrive, the refused one stays marked failed with the server's reason, is asked for once, and
+// the run ends with its counts.
+TEST(SessionThread, ARunThatGoesOnPastAFailureCarriesOutTheRest) {
+    test::PyFtpServer server;
+    test::TempFolder local;
+    test::WriteBytes(local / "ext.sav", "");
+    GoOnPastFailures(local / "settings.ini");
+    const auto name = [](int i) { return "f" + std::to_string(100 + i) + ".bin"; };
+    for (int i = 0; i < 50; ++i) {
+        if (i == 25)
+            std::filesystem::create_directory(server.Root() / name(i));
+        else
+            test::WriteBytes(server.Root() / name(i), name(i));
+    }
+    Session s;
+    s.Connect(server.Port(), test::PyFtpServer::User, test::PyFtpServer::Password);
+    ASSERT_EQ(s.Error(), "");
+    const std::string folder = local.path().string() + "/";
+    for (int i = 0; i < 50; ++i)
+        s.Queue->Add(MakeQueueEntry("GET", name(i), "1 KB", "/", folder, "h"));
+    s.Thread->RunQueue(s.Queue, local / "settings.ini", local / "ext.sav", s.Done());
+    ASSERT_TRUE(s.Wait());
+
+    for (int i = 0; i < 50; ++i) {
+        if (i != 25) {
+            EXPECT_EQ(test::ReadBytes(local / name(i)), name(i));
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(local / name(25))) << "nothing half-made stays";
+    const auto left = s.Queue->Snapshot();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].Entry.Caption, name(25));
+    EXPECT_EQ(left[0].State, TQueueState::Failed);
+    EXPECT_NE(left[0].Error.find("directory"), std::string::npos) << left[0].Error;
+    EXPECT_EQ(Starting(server.Commands(), "RETR /" + name(25)).size(), 1u);
+    EXPECT_EQ(Starting(s.Window.Log, "Queue "), Lines{"Queue done: 49 carried out, 1 failed."});
+    EXPECT_TRUE(std::find(s.Window.Log.begin(), s.Window.Log.end(), left[0].Error) !=
+                s.Window.Log.end())
+        << "the reason is logged";
+}
+
+// The server dies in the middle of a download (its process killed once bytes are on disk) and
+// comes back on its port: the run logs in again as before, fetches the rest with REST from the
+// bytes in place, and goes on with the next entry.
+TEST(SessionThread, ARunThatGoesOnReconnectsAfterALostConnectionAndResumes) {
+    constexpr int rate = 256 * 1024;
+    test::PyFtpServer server("127.0.0.1", test::PyFtpServer::Tls::None, rate);
+    const std::string big = test::RandomBytes(4 * rate, 7);
+    test::WriteBytes(server.Root() / "big.bin", big);
+    test::WriteBytes(server.Root() / "small.bin", "small");
+    test::TempFolder local;
+    test::WriteBytes(local / "ext.sav", "");
+    GoOnPastFailures(local / "settings.ini");
+    Session s;
+    // Each try to reconnect waits until the server is back: the test decides when that is.
+    std::mutex lock;
+    std::condition_variable back;
+    bool restarted = false;
+    int pauses = 0;
+    s.Thread->SetReconnectPause([&](std::chrono::milliseconds, const auto& wait) {
+        std::unique_lock hold(lock);
+        ++pauses;
+        back.wait(hold, [&] { return restarted; });
+        return wait(0ms);
+    });
+    s.Connect(server.Port(), test::PyFtpServer::User, test::PyFtpServer::Password);
+    ASSERT_EQ(s.Error(), "");
+    const std::string folder = local.path().string() + "/";
+    s.Queue->Add(MakeQueueEntry("GET", "big.bin", "1024 KB", "/", folder, "h"));
+    s.Queue->Add(MakeQueueEntry("GET", "small.bin", "1 KB", "/", folder, "h"));
+    s.Thread->RunQueue(s.Queue, local / "settings.ini", local / "ext.sav", s.Done());
+    const auto onDisk = [&] {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(local / "big.bin", ec);
+        return !ec && size >= 64 * 1024;
+    };
+    ASSERT_TRUE(s.Window.PumpUntil(onDisk));
+    const auto cut = std::filesystem::file_size(local / "big.bin");
+    ASSERT_LT(cut, big.size()) << "the kill must land in the middle of the transfer";
+    server.Restart(); // killed by its process id, then started on the same port, unthrottled
+    {
+        std::lock_guard hold(lock);
+        restarted = true;
+    }
+    back.notify_all();
+    ASSERT_TRUE(s.Wait());
+
+    EXPECT_EQ(s.Queue->Size(), 0u);
+    EXPECT_EQ(pauses, 1);
+    EXPECT_TRUE(test::ReadBytes(local / "big.bin") == big) << "byte for byte";
+    EXPECT_EQ(test::ReadBytes(local / "small.bin"), "small");
+    const Lines& log = s.Window.Log;
+    EXPECT_EQ(Starting(log, "Connection lost."),
+              Lines{"Connection lost. Reconnecting in 1 s (try 1 of 3)."});
+    EXPECT_EQ(Starting(log, "Reconnected"), Lines{"Reconnected; the queue goes on."});
+    EXPECT_EQ(Starting(log, "Queue "), Lines{"Queue done: 2 carried out, 0 failed."});
+    // The server that came back saw the same login, and a restart past the bytes in place.
+    const Lines commands = server.Commands();
+    const Lines users = Starting(commands, "USER ");
+    EXPECT_EQ(users, (Lines{"USER tester", "USER tester"}));
+    const Lines rest = Starting(commands, "REST ");
+    ASSERT_FALSE(rest.empty());
+    EXPECT_GE(std::stoll(rest.back().substr(5)), static_cast<long long>(cut));
+    EXPECT_EQ(Starting(commands, "RETR /big.bin").size(), 2u);
+    EXPECT_TRUE(s.Thread->Connected());
+}
+
+// A connection that cannot be made again ends the run after every try, each logged after its
+// pause; what is left stays waiting for a later run.
+TEST(SessionThread, ARunThatCannotReconnectEndsWithTheEntriesLeftWaiting) {
+    constexpr int rate = 256 * 1024;
+    test::PyFtpServer server("127.0.0.1", test::PyFtpServer::Tls::None, rate);
+    test::WriteBytes(server.Root() / "big.bin", test::RandomBytes(4 * rate, 7));
+    test::TempFolder local;
+    test::WriteBytes(local / "ext.sav", "");
+    GoOnPastFailures(local / "settings.ini");
+    Session s;
+    std::vector<std::chrono::milliseconds> asked; // session thread until the run has ended
+    s.Thread->SetReconnectPause([&](std::chrono::milliseconds pause, const auto& wait) {
+        asked.push_back(pause);
+        return wait(0ms);
+    });
+    s.Connect(server.Port(), test::PyFtpServer::User, test::PyFtpServer::Password);
+    ASSERT_EQ(s.Error(), "");
+    const std::string folder = local.path().string() + "/";
+    for (const char* name : {"big.bin", "next.bin"})
+        s.Queue->Add(MakeQueueEntry("GET", name, "1 KB", "/", folder, "h"));
+    s.Thread->RunQueue(s.Queue, local / "settings.ini", local / "ext.sav", s.Done());
+    ASSERT_TRUE(s.Window.PumpUntil([&] { return std::filesystem::exists(local / "big.bin"); }));
+    server.Kill();
+    ASSERT_TRUE(s.Wait());
+    EXPECT_EQ(asked, (std::vector<std::chrono::milliseconds>{1s, 2s, 4s}));
+    const auto left = s.Queue->Snapshot();
+    ASSERT_EQ(left.size(), 2u);
+    for (const auto& entry : left)
+        EXPECT_EQ(entry.State, TQueueState::Waiting) << entry.Entry.Caption;
+    const Lines& log = s.Window.Log;
+    EXPECT_EQ(Starting(log, "Connection lost.").size(), 3u);
+    EXPECT_EQ(Starting(log, "Reconnect try ").size(), 3u);
+    EXPECT_EQ(Starting(log, "Could not reconnect"),
+              Lines{"Could not reconnect after 3 tries; the entries left stay in the queue."});
+    EXPECT_EQ(Starting(log, "Queue "), Lines{"Queue stopped: 0 carried out, 0 failed."});
+}
+
+// The user's No to replacing a local file: stopping the queue ends the run there as it always
+// did; going on leaves that entry waiting, asks no more about it in this run, and goes on.
+TEST(SessionThread, TheUsersNoEndsTheRunOrPassesTheEntryOver) {
+    const struct {
+        bool GoOn;
+        size_t Asked;
+        Lines Left;
+        bool NextArrives;
+    } cases[] = {
+        {false, 1, {"a.bin", "b.bin"}, false},
+        {true, 1, {"a.bin"}, true},
+    };
+    test::PyFtpServer server;
+    for (const char* name : {"a.bin", "b.bin"})
+        test::WriteBytes(server.Root() / name, name);
+    for (const auto& c : cases) {
+        test::TempFolder local;
+        test::WriteBytes(local / "ext.sav", "");
+        test::WriteBytes(local / "a.bin", "mine");
+        if (c.GoOn)
+            GoOnPastFailures(local / "settings.ini");
+        Session s;
+        s.Window.OnAsk = [] { return false; };
+        s.Connect(server.Port(), test::PyFtpServer::User, test::PyFtpServer::Password);
+        ASSERT_EQ(s.Error(), "");
+        const std::string folder = local.path().string() + "/";
+        for (const char* name : {"a.bin", "b.bin"})
+            s.Queue->Add(MakeQueueEntry("GET", name, "1 KB", "/", folder, "h"));
+        s.Thread->RunQueue(s.Queue, local / "settings.ini", local / "ext.sav", s.Done());
+        ASSERT_TRUE(s.Wait());
+        EXPECT_EQ(
+            static_cast<size_t>(std::count(s.Window.Log.begin(), s.Window.Log.end(), "asked")),
+            c.Asked);
+        Lines left;
+        for (const auto& entry : s.Queue->Snapshot()) {
+            left.push_back(entry.Entry.Caption);
+            EXPECT_EQ(entry.State, TQueueState::Waiting) << entry.Entry.Caption;
+        }
+        EXPECT_EQ(left, c.Left) << "go on " << c.GoOn;
+        EXPECT_EQ(test::ReadBytes(local / "a.bin"), "mine");
+        EXPECT_EQ(std::filesystem::exists(local / "b.bin"), c.NextArrives) << "go on " << c.GoOn;
+        EXPECT_EQ(Starting(s.Window.Log, "Queue "),
+                  c.GoOn ? Lines{"Queue done: 1 carried out, 0 failed."} : Lines{});
+    }
 }

@@ -14,14 +14,36 @@
 
 namespace lumatrove::test {
 
-PyFtpServer::PyFtpServer(const std::string& address, Tls tls) {
-    std::vector<std::string> argv{"/usr/bin/python3",
-                                  LUMATROVE_TEST_SUPPORT_DIR "/ftp_server.py",
-                                  RootFolder.path().string(),
-                                  User,
-                                  Password,
-                                  (LogFolder / "commands.log").string(),
-                                  address};
+PyFtpServer::PyFtpServer(const std::string& address, Tls tls, int sendRate)
+    : Address(address), Encryption(tls) {
+    Start(sendRate > 0 ? std::vector<std::string>{"--rate=" + std::to_string(sendRate)}
+                       : std::vector<std::string>{});
+}
+
+void PyFtpServer::Kill() {
+    if (Child > 0) {
+        ::kill(Child, SIGKILL);
+        ::waitpid(Child, nullptr, 0);
+        Child = -1;
+    }
+}
+
+void PyFtpServer::Restart(int sendRate) {
+    Kill();
+    std::vector<std::string> options{"--port=" + std::to_string(ListenPort)};
+    if (sendRate > 0)
+        options.push_back("--rate=" + std::to_string(sendRate));
+    Start(std::move(options));
+}
+
+void PyFtpServer::Start(std::vector<std::string> options) {
+    const std::string address = Address;
+    const Tls tls = Encryption;
+    std::vector<std::string> argv{"/usr/bin/python3", LUMATROVE_TEST_SUPPORT_DIR "/ftp_server.py"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    for (std::string arg : {RootFolder.path().string(), std::string(User), std::string(Password),
+                            (LogFolder / "commands.log").string(), address})
+        argv.push_back(std::move(arg));
     if (tls != Tls::None) {
         const auto certificate = MakeTestCertificate(LogFolder.path());
         CertificateFingerprint = certificate.Fingerprint;

@@ -20,8 +20,10 @@ public:
     enum class Tls { None, Offered, Required };
 
     // Listens on `address`: the IPv4 loopback, or "::1" for IPv6. With TLS it serves a
-    // self-signed certificate made for the occasion.
-    explicit PyFtpServer(const std::string& address = "127.0.0.1", Tls tls = Tls::None);
+    // self-signed certificate made for the occasion. A `sendRate` above 0 (plain only) sends at
+    // most that many bytes a second on each data connection.
+    explicit PyFtpServer(const std::string& address = "127.0.0.1", Tls tls = Tls::None,
+                         int sendRate = 0);
     ~PyFtpServer();
     PyFtpServer(const PyFtpServer&) = delete;
     PyFtpServer& operator=(const PyFtpServer&) = delete;
@@ -36,7 +38,16 @@ public:
     // Every command line the server has received so far, in order.
     std::vector<std::string> Commands() const;
 
+    // Ends the server at once (SIGKILL), its connections cut as a crash would cut them.
+    void Kill();
+    // A killed server starts again on the same port, over the same root, at `sendRate`.
+    void Restart(int sendRate = 0);
+
 private:
+    void Start(std::vector<std::string> options);
+
+    std::string Address;
+    Tls Encryption = Tls::None;
     TempFolder RootFolder;
     TempFolder LogFolder;
     pid_t Child = -1;

@@ -1,27 +1,32 @@
 """A real FTP server for tests: pyftpdlib on 127.0.0.1 (or ADDRESS) and a free port.
 
-    ftp_server.py ROOT USER PASSWORD [COMMAND_LOG [ADDRESS [CERT_PEM offered|required]]]
+    ftp_server.py [--port=PORT] [--rate=BYTES] ROOT USER PASSWORD [COMMAND_LOG [ADDRESS
+                  [CERT_PEM offered|required]]]
 
 Prints the port on the first line of standard output, then serves until it is killed. With
 COMMAND_LOG, every command line received is appended to that file as it arrives. With
 CERT_PEM (key and certificate), the server speaks FTP over TLS: "offered" answers AUTH TLS and
-PROT P, "required" refuses a login or a data connection that is not encrypted.
+PROT P, "required" refuses a login or a data connection that is not encrypted. --port listens
+on that port instead of a free one (a server started again where the one before was killed);
+--rate sends at most BYTES a second on each data connection, so that a download lasts.
 """
 import logging
 import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
 def main():
-    root, user, password = sys.argv[1:4]
-    command_log = sys.argv[4] if len(sys.argv) > 4 else None
-    address = sys.argv[5] if len(sys.argv) > 5 else "127.0.0.1"
-    certificate = sys.argv[6] if len(sys.argv) > 6 else None
-    required = len(sys.argv) > 7 and sys.argv[7] == "required"
+    options = dict(a[2:].split("=", 1) for a in sys.argv[1:] if a.startswith("--"))
+    args = [sys.argv[0]] + [a for a in sys.argv[1:] if not a.startswith("--")]
+    root, user, password = args[1:4]
+    command_log = args[4] if len(args) > 4 else None
+    address = args[5] if len(args) > 5 else "127.0.0.1"
+    certificate = args[6] if len(args) > 6 else None
+    required = len(args) > 7 and args[7] == "required"
     logging.basicConfig(level=logging.WARNING)
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
@@ -41,10 +46,15 @@ def main():
 
     handler = RecordingHandler
     handler.authorizer = authorizer
+    if "rate" in options and not certificate:
+        class Throttled(ThrottledDTPHandler):
+            write_limit = int(options["rate"])
+
+        handler.dtp_handler = Throttled
     # Names are bytes: a name that is no UTF-8 (Latin-1, say) is listed and found as it is,
     # not turned into question marks.
     handler.unicode_errors = "surrogateescape"
-    server = FTPServer((address, 0), handler)
+    server = FTPServer((address, int(options.get("port", 0))), handler)
     print(server.address[1], flush=True)
     # A test that dies without stopping us (a sanitizer halting it) must not leave us holding
     # its output open: serve only while the process that started us lives.
