@@ -1,31 +1,60 @@
 #include "TransferPUTGET.h"
 
 #include "DownloadDecision.h"
+#include "LocalFolders.h"
 #include "ftp/Errors.h"
+#include "ftp/RemoteFolders.h"
 #include "ftp/Session.h"
+#include "ftp/WalkItems.h"
 #include "net/Errors.h"
 #include "prefs/ExtensionList.h"
 #include "prefs/SettingsKeys.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
 namespace lumatrove {
 
-bool IsSafeLocalName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (unsigned char c : name)
-        if (c == '/' || c < 0x20 || c == 0x7F)
-            return false;
-    return true;
+namespace {
+
+[[noreturn]] void RefuseLocalName(const std::string& name) {
+    throw ENetException("The name \"" + name +
+                        "\" from the server cannot be used as a local file name; nothing "
+                        "was written.");
 }
 
+// The part before the last "/" of an entry's name ("" for a plain name), and the last part.
+std::string FolderPart(const std::string& name) {
+    const auto slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+std::string LastPart(const std::string& name) {
+    const auto slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool IsFolderEntry(const std::string& name) {
+    return name.size() > 1 && name.back() == '/';
+}
+
+} // namespace
+
 void CheckSafeLocalName(const std::string& name) {
-    if (!IsSafeLocalName(name))
-        throw ENetException("The name \"" + name +
-                            "\" from the server cannot be used as a local file name; nothing "
-                            "was written.");
+    if (!IsSafeEntryName(name))
+        RefuseLocalName(name);
+}
+
+void CheckSafeLocalPath(const std::string& path) {
+    const std::string parts = IsFolderEntry(path) ? path.substr(0, path.size() - 1) : path;
+    for (size_t from = 0;;) {
+        const size_t slash = std::min(parts.find('/', from), parts.size());
+        if (!IsSafeEntryName(std::string_view(parts).substr(from, slash - from)))
+            RefuseLocalName(path);
+        if (slash == parts.size())
+            return;
+        from = slash + 1;
+    }
 }
 
 std::string ExtensionOf(const std::string& name) {
@@ -99,6 +128,37 @@ void TTransferThread::Run() {
     }
 }
 
+bool TTransferThread::MakeFoldersFor(const TQueuedEntry& claimed) {
+    const std::string& name = claimed.Entry.Caption;
+    const bool folder = IsFolderEntry(name);
+    // A plain name needs nothing made: today's entries are carried out as they always were.
+    if (!folder && name.find('/') == std::string::npos)
+        return false;
+    const std::string below = folder ? name.substr(0, name.size() - 1) : FolderPart(name);
+    const std::string destination(claimed.Entry.Column(ColDestination));
+    switch (claimed.Method) {
+    case TQueueMethod::Get:
+        CheckSafeLocalPath(name);
+        MakeLocalFolders(destination, below);
+        break;
+    case TQueueMethod::Put: {
+        // A local name with ".." would send a file from outside the folder the user chose.
+        CheckSafeLocalPath(name);
+        const std::string remote = destination + below;
+        if (remote != RemoteFolderMade) {
+            MakeRemoteFolders(Session, remote);
+            RemoteFolderMade = remote;
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    if (folder)
+        Log("Folder " + destination + below + " is there", TLogColour::Green);
+    return folder;
+}
+
 bool TTransferThread::CarryOut(const TQueuedEntry& claimed) {
     const QueueEntry& entry = claimed.Entry;
     const uint64_t id = claimed.Id;
@@ -109,10 +169,12 @@ bool TTransferThread::CarryOut(const TQueuedEntry& claimed) {
     const std::string destinationPath = std::string(entry.Column(ColDestination)) + name;
 
     Link.Post([](TRunWindow& w) { w.SetTransferControls(false); });
+    if (MakeFoldersFor(claimed))
+        return true;
     if (Session.TestRestartSupport())
         RestartSupported = true;
     const auto extensions = LoadExtensionList(ExtensionList);
-    Session.SetTransferType(IsAsciiExtension(extensions, ExtensionOf(name))
+    Session.SetTransferType(IsAsciiExtension(extensions, ExtensionOf(LastPart(name)))
                                 ? TNetFtpTransferType::ftASCII
                                 : TNetFtpTransferType::ftBinary);
     Log((Session.TransferType() == TNetFtpTransferType::ftBinary ? "Binary transmission for "
@@ -130,7 +192,7 @@ bool TTransferThread::CarryOut(const TQueuedEntry& claimed) {
         Session.Upload(sourcePath, destinationPath, false);
         break;
     case TQueueMethod::Get: {
-        CheckSafeLocalName(name);
+        CheckSafeLocalPath(name);
         std::error_code ec;
         const bool exists =
             std::filesystem::exists(std::filesystem::symlink_status(destinationPath, ec));

@@ -28,11 +28,12 @@ public:
     virtual void EntryStarted(uint64_t id, int64_t restartAt) = 0;
 };
 
-// A name from the server may become a local file name only when it names one file in the
-// chosen folder: not empty, not "." or "..", no "/", no NUL and no control character.
-bool IsSafeLocalName(const std::string& name);
-// Throws ENetException with a clear message when IsSafeLocalName is false.
+// Throws ENetException with a clear message when the name from the server cannot name one
+// file of the chosen folder (IsSafeEntryName is false).
 void CheckSafeLocalName(const std::string& name);
+// The same for a queue entry's name: a path below the chosen folder, each of its '/'-separated
+// parts a safe name; one "/" at the end (a folder entry) is allowed.
+void CheckSafeLocalPath(const std::string& path);
 
 // The text after the last "." of a name, or the whole name.
 std::string ExtensionOf(const std::string& name);
@@ -55,6 +56,9 @@ private:
     // False when the run must end (the user's No).
     bool CarryOut(const TQueuedEntry& claimed);
     int64_t RestartPoint(const std::string& localFile, bool exists) const;
+    // The folders an entry inside a queued folder needs at its destination; true for a folder
+    // entry (its name ends with "/"), which is carried out by that alone.
+    bool MakeFoldersFor(const TQueuedEntry& claimed);
     void Log(const std::string& text, TLogColour colour);
 
     TNetFTP& Session;
@@ -63,6 +67,7 @@ private:
     std::filesystem::path SettingsFile;
     std::filesystem::path ExtensionList;
     bool RestartSupported = false;
+    std::string RemoteFolderMade; // the last remote folder known to be there
 };
 
 } // namespace lumatrove
