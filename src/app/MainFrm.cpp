@@ -256,6 +256,11 @@ void TMainForm::BuildMenus() {
                 if (IsSessionConnected() && SessionFree())
                     DisplayFTP();
             }));
+    // Esc stops a queueing command's folder walk wherever the focus is (the lists take Esc
+    // for themselves); a modal window keeps its own Esc.
+    auto* cancelWalk = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancelWalk->setContext(Qt::ApplicationShortcut);
+    connect(cancelWalk, &QShortcut::activated, this, [this] { CancelFolderWalk(); });
     // Ctrl+C copies the rows of the remote list or the queue list, whichever has the focus.
     for (auto* list : {FTPView, Queue}) {
         auto* copy = new QShortcut(QKeySequence::Copy, list, nullptr, nullptr, Qt::WidgetShortcut);

@@ -128,6 +128,9 @@ public:
     void RemoveFromQueue();
     void ClearEntireQueue();
     void ChangeDestinationPath();
+    // Esc: the folder walk of a queueing command stops; nothing of it is queued.
+    void CancelFolderWalk();
+    bool FolderWalkActive() const { return WalkActive; }
 
     // The transfer worker: one run at a time.
     void TransferButtonClick();
@@ -215,11 +218,23 @@ private:
     std::vector<uint64_t> SelectedQueueIds() const;
     void MoveSelectedRows(int step);
     std::vector<QTreeWidgetItem*> SelectedRemoteRows() const;
+    // SIZE of each remote name, then a walk of those that are folders; `entriesFor` makes a
+    // name's entries from its size and, for a folder, what the walk found.
+    void QueueRemote(
+        std::vector<std::string> names,
+        std::function<std::vector<QueueEntry>(const std::string&, int64_t, const TWalkResult*)>
+            entriesFor);
+    // Walks the folders on the session thread, counting in the status bar what it finds, then
+    // queues what `entries` makes of the results; a cancelled walk queues nothing.
+    void QueueWalked(
+        std::vector<TFolderWalkRequest> folders,
+        std::function<std::vector<QueueEntry>(const std::vector<TFolderWalkResult>&)> entries);
 
     TProgramPaths ProgramPaths;
     std::unique_ptr<TSessionWindow> SessionView;
     std::unique_ptr<TSessionThread> Session;
     bool NoopPending = false;
+    bool WalkActive = false;
     // Shared with a queue run, which may outlive the window by a moment when it will not let go.
     std::shared_ptr<TQueueModel> QueueModel = std::make_shared<TQueueModel>();
     std::unique_ptr<TQueueMirror> QueueView;

@@ -5,11 +5,13 @@
 #include "LocalRefresh.h"
 #include "MainFrm.h"
 #include "prefs/Prompts.h"
+#include "queue/FolderEntries.h"
 #include "queue/SizeText.h"
 
 #include <QAction>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QTreeView>
@@ -23,7 +25,61 @@ namespace {
 std::string Separator() {
     return QLocale::system().groupSeparator().toStdString();
 }
+
+QString FoundText(const TWalkProgress& found) {
+    return QString("Found %1 folders, %2 files").arg(found.Folders).arg(found.Files);
+}
+
+// The entries of a walked folder on top of what is queued already.
+void Append(std::vector<QueueEntry>& entries, std::vector<QueueEntry> more) {
+    entries.insert(entries.end(), std::make_move_iterator(more.begin()),
+                   std::make_move_iterator(more.end()));
+}
 } // namespace
+
+void TMainForm::QueueWalked(
+    std::vector<TFolderWalkRequest> folders,
+    std::function<std::vector<QueueEntry>(const std::vector<TFolderWalkResult>&)> entries) {
+    WalkActive = true;
+    StatusPanels[2]->setText(FoundText({}));
+    auto ended = Ended();
+    Session->WalkFolders(
+        std::move(folders),
+        [this](const TWalkProgress& found) { StatusPanels[2]->setText(FoundText(found)); },
+        [this, ended, entries = std::move(entries)](std::vector<TFolderWalkResult> results,
+                                                    std::exception_ptr failure) {
+            WalkActive = false;
+            for (const auto& result : results)
+                for (const auto& warning : result.Walk.Warnings)
+                    AddLogLine(warning, logcolor::Maroon);
+            if (failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const EWalkCancelled& e) {
+                    // The user's own choice: said in the log, not in a message box.
+                    StatusPanels[2]->setText(QString::fromStdString(e.what()));
+                    AddLogLine(e.what(), logcolor::Maroon);
+                    failure = nullptr;
+                } catch (...) {
+                }
+                ended(failure);
+                return;
+            }
+            try {
+                // A file may have gone since it was chosen: its size cannot be read.
+                for (const auto& entry : entries(results))
+                    AppendQueueRow(entry);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            ended(failure);
+        });
+}
+
+void TMainForm::CancelFolderWalk() {
+    if (WalkActive)
+        Session->CancelWalk();
+}
 
 std::vector<QTreeWidgetItem*> TMainForm::SelectedRemoteRows() const {
     std::vector<QTreeWidgetItem*> rows;
@@ -40,15 +96,42 @@ void TMainForm::UploadButtonClick() {
     std::sort(rows.begin(), rows.end(),
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     // Last to first: one command queues the rows in the reverse of their order on screen.
+    std::vector<std::filesystem::path> paths;
+    std::vector<TFolderWalkRequest> walks;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const std::filesystem::path path = LocalModel->filePath(*it).toStdString();
-        const bool folder = std::filesystem::is_directory(path);
-        const int64_t bytes = folder ? 0 : static_cast<int64_t>(std::filesystem::file_size(path));
-        AppendQueueRow(MakeQueueEntry("PUT", path.filename().string(),
-                                      QueueSizeText(bytes, TSizeTextKind::Transfer, Separator()),
-                                      WithTrailingSlash(path.parent_path().string()), RemotePath(),
-                                      HostName->text().toStdString()));
+        paths.push_back(LocalModel->filePath(*it).toStdString());
+        if (std::filesystem::is_directory(paths.back()))
+            walks.push_back({paths.back().string(), false});
     }
+    const std::string remote = RemotePath();
+    const std::string host = HostName->text().toStdString();
+    // A folder brings what it holds; `walked` has one result per folder, in order.
+    const auto entries = [=](const std::vector<TFolderWalkResult>& walked) {
+        std::vector<QueueEntry> made;
+        size_t next = 0;
+        for (const auto& path : paths) {
+            const std::string source = WithTrailingSlash(path.parent_path().string());
+            if (next < walked.size() && std::filesystem::is_directory(path)) {
+                Append(made,
+                       TransferEntries(
+                           "PUT", {path.filename().string(), source, remote, host, Separator()},
+                           walked[next++].Walk.Items));
+                continue;
+            }
+            const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path));
+            made.push_back(MakeQueueEntry(
+                "PUT", path.filename().string(),
+                QueueSizeText(bytes, TSizeTextKind::Transfer, Separator()), source, remote, host));
+        }
+        return made;
+    };
+    if (walks.empty()) {
+        for (const auto& entry : entries({}))
+            AppendQueueRow(entry);
+        return;
+    }
+    if (SessionFree())
+        QueueWalked(std::move(walks), entries);
 }
 
 void TMainForm::DownloadButtonClick() {
@@ -65,13 +148,12 @@ void TMainForm::DownloadButtonClick() {
     const std::string remote = RemotePath();
     const std::string local = WithTrailingSlash(LocalFolder());
     const std::string host = HostName->text().toStdString();
-    auto ended = Ended();
-    Session->Sizes(names, [=, this](std::vector<int64_t> sizes, std::exception_ptr failure) {
-        for (size_t i = 0; i < sizes.size(); ++i)
-            AppendQueueRow(MakeQueueEntry(
-                "GET", names[i], QueueSizeText(sizes[i], TSizeTextKind::Transfer, Separator()),
-                remote, local, host));
-        ended(failure);
+    QueueRemote(names, [=](const std::string& name, int64_t size, const TWalkResult* walked) {
+        if (walked)
+            return TransferEntries("GET", {name, remote, local, host, Separator()}, walked->Items);
+        return std::vector<QueueEntry>{
+            MakeQueueEntry("GET", name, QueueSizeText(size, TSizeTextKind::Transfer, Separator()),
+                           remote, local, host)};
     });
 }
 
@@ -84,15 +166,52 @@ void TMainForm::DeleteSelectedClick() {
         names.push_back(roles::RemoteName(*it));
     const std::string remote = RemotePath();
     const std::string host = HostName->text().toStdString();
+    QueueRemote(names, [=](const std::string& name, int64_t size, const TWalkResult* walked) {
+        if (walked)
+            return DeletionEntries({name, remote, "---", host, Separator()}, walked->Items);
+        // A name whose size the server gave is a file; one it would not enter is queued as a
+        // file all the same, and its refusal shows when the run reaches it.
+        return std::vector<QueueEntry>{MakeQueueEntry(
+            size >= 0 ? "DEL" : "DDEL", name,
+            QueueSizeText(size, TSizeTextKind::Deletion, Separator()), remote, "---", host)};
+    });
+}
+
+void TMainForm::QueueRemote(
+    std::vector<std::string> names,
+    std::function<std::vector<QueueEntry>(const std::string&, int64_t, const TWalkResult*)>
+        entriesFor) {
+    const std::string remote = RemotePath();
     auto ended = Ended();
     Session->Sizes(names, [=, this](std::vector<int64_t> sizes, std::exception_ptr failure) {
+        // A folder answers SIZE with a refusal: those names are walked, when the server lets
+        // us into them.
+        std::vector<TFolderWalkRequest> walks;
         for (size_t i = 0; i < sizes.size(); ++i)
-            // A folder answers SIZE with a refusal: that is how it is told from a file.
-            AppendQueueRow(
-                MakeQueueEntry(sizes[i] >= 0 ? "DEL" : "DDEL", names[i],
-                               QueueSizeText(sizes[i], TSizeTextKind::Deletion, Separator()),
-                               remote, "---", host));
-        ended(failure);
+            if (sizes[i] < 0)
+                walks.push_back({remote + names[i], true, true});
+        const auto entries = [=](const std::vector<TFolderWalkResult>& walked) {
+            std::vector<QueueEntry> made;
+            size_t next = 0;
+            for (size_t i = 0; i < sizes.size(); ++i) {
+                const TWalkResult* walk = nullptr;
+                if (sizes[i] < 0 && next < walked.size()) {
+                    if (walked[next].IsFolder)
+                        walk = &walked[next].Walk;
+                    ++next;
+                }
+                Append(made, entriesFor(names[i], sizes[i], walk));
+            }
+            return made;
+        };
+        if (failure || walks.empty()) {
+            for (const auto& entry : entries({}))
+                AppendQueueRow(entry);
+            ended(failure);
+            return;
+        }
+        ended(nullptr);
+        QueueWalked(std::move(walks), entries);
     });
 }
 

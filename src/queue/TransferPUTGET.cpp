@@ -2,32 +2,61 @@
 
 #include "DownloadDecision.h"
 #include "FailureDecision.h"
+#include "LocalFolders.h"
 #include "ftp/Errors.h"
+#include "ftp/RemoteFolders.h"
 #include "ftp/Session.h"
+#include "ftp/WalkItems.h"
 #include "net/Errors.h"
 #include "prefs/ExtensionList.h"
 #include "prefs/SettingsKeys.h"
 
+#include <algorithm>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
 
 namespace lumatrove {
 
-bool IsSafeLocalName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (unsigned char c : name)
-        if (c == '/' || c < 0x20 || c == 0x7F)
-            return false;
-    return true;
+namespace {
+
+[[noreturn]] void RefuseLocalName(const std::string& name) {
+    throw ENetException("The name \"" + name +
+                        "\" from the server cannot be used as a local file name; nothing "
+                        "was written.");
 }
 
+// The part before the last "/" of an entry's name ("" for a plain name), and the last part.
+std::string FolderPart(const std::string& name) {
+    const auto slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+std::string LastPart(const std::string& name) {
+    const auto slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool IsFolderEntry(const std::string& name) {
+    return name.size() > 1 && name.back() == '/';
+}
+
+} // namespace
+
 void CheckSafeLocalName(const std::string& name) {
-    if (!IsSafeLocalName(name))
-        throw ENetException("The name \"" + name +
-                            "\" from the server cannot be used as a local file name; nothing "
-                            "was written.");
+    if (!IsSafeEntryName(name))
+        RefuseLocalName(name);
+}
+
+void CheckSafeLocalPath(const std::string& path) {
+    const std::string parts = IsFolderEntry(path) ? path.substr(0, path.size() - 1) : path;
+    for (size_t from = 0;;) {
+        const size_t slash = std::min(parts.find('/', from), parts.size());
+        if (!IsSafeEntryName(std::string_view(parts).substr(from, slash - from)))
+            RefuseLocalName(path);
+        if (slash == parts.size())
+            return;
+        from = slash + 1;
+    }
 }
 
 std::string ExtensionOf(const std::string& name) {
@@ -223,23 +252,61 @@ bool TTransferThread::CarryOn(const TQueuedEntry& claimed, bool ownLocalFile) {
     const std::string name = claimed.Entry.Caption;
     const std::string destinationPath = std::string(claimed.Entry.Column(ColDestination)) + name;
     std::error_code ec;
-    if (!ownLocalFile || claimed.Method != TQueueMethod::Get ||
+    if (!ownLocalFile || claimed.Method != TQueueMethod::Get || IsFolderEntry(name) ||
         !std::filesystem::exists(std::filesystem::symlink_status(destinationPath, ec)))
         return CarryOut(claimed);
-    CheckSafeLocalName(name);
+    CheckSafeLocalPath(name);
     const std::string sourcePath = std::string(claimed.Entry.Column(ColSource)) + name;
     Link.Post([](TRunWindow& w) { w.SetTransferControls(false); });
-    Session.SetTransferType(IsAsciiExtension(LoadExtensionList(ExtensionList), ExtensionOf(name))
-                                ? TNetFtpTransferType::ftASCII
-                                : TNetFtpTransferType::ftBinary);
-    const bool binary = Session.TransferType() == TNetFtpTransferType::ftBinary;
-    Log((binary ? "Binary transmission for " : "ASCII transmission for ") + sourcePath,
-        TLogColour::Green);
+    ChooseTransferType(name, sourcePath);
     // Text is fetched whole: its local size is no offset on the server.
-    const bool resume = binary && RestartSupported;
+    const bool resume = Session.TransferType() == TNetFtpTransferType::ftBinary && RestartSupported;
     Link.EntryStarted(claimed.Id, resume ? RestartPoint(destinationPath, true) : 0);
     Session.Download(sourcePath, destinationPath, !resume, resume);
     return true;
+}
+
+// ASCII for a name whose extension the list holds, binary for any other; the log says which.
+void TTransferThread::ChooseTransferType(const std::string& name, const std::string& sourcePath) {
+    Session.SetTransferType(
+        IsAsciiExtension(LoadExtensionList(ExtensionList), ExtensionOf(LastPart(name)))
+            ? TNetFtpTransferType::ftASCII
+            : TNetFtpTransferType::ftBinary);
+    Log((Session.TransferType() == TNetFtpTransferType::ftBinary ? "Binary transmission for "
+                                                                 : "ASCII transmission for ") +
+            sourcePath,
+        TLogColour::Green);
+}
+
+bool TTransferThread::MakeFoldersFor(const TQueuedEntry& claimed) {
+    const std::string& name = claimed.Entry.Caption;
+    const bool folder = IsFolderEntry(name);
+    // A plain name needs nothing made: today's entries are carried out as they always were.
+    if (!folder && name.find('/') == std::string::npos)
+        return false;
+    const std::string below = folder ? name.substr(0, name.size() - 1) : FolderPart(name);
+    const std::string destination(claimed.Entry.Column(ColDestination));
+    switch (claimed.Method) {
+    case TQueueMethod::Get:
+        CheckSafeLocalPath(name);
+        MakeLocalFolders(destination, below);
+        break;
+    case TQueueMethod::Put: {
+        // A local name with ".." would send a file from outside the folder the user chose.
+        CheckSafeLocalPath(name);
+        const std::string remote = destination + below;
+        if (remote != RemoteFolderMade) {
+            MakeRemoteFolders(Session, remote);
+            RemoteFolderMade = remote;
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    if (folder)
+        Log("Folder " + destination + below + " is there", TLogColour::Green);
+    return folder;
 }
 
 bool TTransferThread::CarryOut(const TQueuedEntry& claimed) {
@@ -252,16 +319,11 @@ bool TTransferThread::CarryOut(const TQueuedEntry& claimed) {
     const std::string destinationPath = std::string(entry.Column(ColDestination)) + name;
 
     Link.Post([](TRunWindow& w) { w.SetTransferControls(false); });
+    if (MakeFoldersFor(claimed))
+        return true;
     if (Session.TestRestartSupport())
         RestartSupported = true;
-    const auto extensions = LoadExtensionList(ExtensionList);
-    Session.SetTransferType(IsAsciiExtension(extensions, ExtensionOf(name))
-                                ? TNetFtpTransferType::ftASCII
-                                : TNetFtpTransferType::ftBinary);
-    Log((Session.TransferType() == TNetFtpTransferType::ftBinary ? "Binary transmission for "
-                                                                 : "ASCII transmission for ") +
-            sourcePath,
-        TLogColour::Green);
+    ChooseTransferType(name, sourcePath);
     TSettings settings(SettingsFile);
     const bool overwrite =
         settings.ReadBool(keys::OverwriteDownload, TSettingsReader::TransferWorker);
@@ -273,7 +335,7 @@ bool TTransferThread::CarryOut(const TQueuedEntry& claimed) {
         Session.Upload(sourcePath, destinationPath, false);
         break;
     case TQueueMethod::Get: {
-        CheckSafeLocalName(name);
+        CheckSafeLocalPath(name);
         std::error_code ec;
         const bool exists =
             std::filesystem::exists(std::filesystem::symlink_status(destinationPath, ec));

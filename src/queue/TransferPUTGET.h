@@ -36,11 +36,12 @@ public:
     virtual void Reconnect() = 0;
 };
 
-// A name from the server may become a local file name only when it names one file in the
-// chosen folder: not empty, not "." or "..", no "/", no NUL and no control character.
-bool IsSafeLocalName(const std::string& name);
-// Throws ENetException with a clear message when IsSafeLocalName is false.
+// Throws ENetException with a clear message when the name from the server cannot name one
+// file of the chosen folder (IsSafeEntryName is false).
 void CheckSafeLocalName(const std::string& name);
+// The same for a queue entry's name: a path below the chosen folder, each of its '/'-separated
+// parts a safe name; one "/" at the end (a folder entry) is allowed.
+void CheckSafeLocalPath(const std::string& path);
 
 // The text after the last "." of a name, or the whole name.
 std::string ExtensionOf(const std::string& name);
@@ -82,6 +83,11 @@ private:
     // Up to one try after each pause; false when every try failed or a stop came.
     bool Reconnect();
     bool ConnectionUsable();
+
+    // The folders an entry inside a queued folder needs at its destination; true for a folder
+    // entry (its name ends with "/"), which is carried out by that alone.
+    bool MakeFoldersFor(const TQueuedEntry& claimed);
+    void ChooseTransferType(const std::string& name, const std::string& sourcePath);
     void Log(const std::string& text, TLogColour colour);
 
     TNetFTP& Session;
@@ -90,6 +96,7 @@ private:
     std::filesystem::path SettingsFile;
     std::filesystem::path ExtensionList;
     bool RestartSupported = false;
+    std::string RemoteFolderMade; // the last remote folder known to be there
 };
 
 } // namespace lumatrove

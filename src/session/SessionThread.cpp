@@ -2,6 +2,9 @@
 
 #include "SessionThread.h"
 
+#include "ftp/Errors.h"
+#include "ftp/RemotePaths.h"
+#include "ftp/RemoteWalk.h"
 #include "ftp/Session.h"
 #include "net/TextLines.h"
 #include "prefs/PreferencesRules.h"
@@ -9,6 +12,7 @@
 #include "prefs/Prompts.h"
 #include "prefs/SettingsKeys.h"
 #include "prefs/TrustedCertificates.h"
+#include "queue/LocalWalk.h"
 #include "queue/TransferPUTGET.h"
 #include "queue/WindowRelay.h"
 
@@ -47,6 +51,19 @@ bool PipelineQueries(const std::filesystem::path& settingsFile) {
     if (settingsFile.empty())
         return true;
     return TSettings(settingsFile).ReadBool(keys::PipelineQueries, TSettingsReader::MainWindow);
+}
+
+// True when the server lets us into `folder`; the current folder is as before afterwards.
+bool EntersFolder(TNetFTP& session, const std::string& folder) {
+    const std::string home = CurrentRemoteFolder(session);
+    try {
+        session.ChangeRemoteDir(folder);
+    } catch (const ENetReplyRFCError&) {
+        return false;
+    }
+    if (!home.empty())
+        session.ChangeRemoteDir(home);
+    return true;
 }
 
 TNetUseTLS UseTLSFor(TEncryption encryption) {
@@ -380,6 +397,7 @@ struct TSessionThread::State {
     bool Finished = false;
 
     std::atomic<uint64_t> AbortCount{0};
+    std::atomic<uint64_t> WalkCancels{0}; // a walk asked for before the count changed ends
     uint64_t Generation = 0; // session thread: the abort count when the running job was asked
     std::mutex AnswerLock;
     std::condition_variable Answered;
@@ -627,6 +645,49 @@ void TSessionThread::Sizes(std::vector<std::string> names,
                 sizes->push_back(s.Session.GetRemoteSize(name));
         },
         [sizes, done = std::move(done)](std::exception_ptr failure) { done(*sizes, failure); });
+}
+
+void TSessionThread::WalkFolders(
+    std::vector<TFolderWalkRequest> folders, std::function<void(const TWalkProgress&)> progress,
+    std::function<void(std::vector<TFolderWalkResult>, std::exception_ptr)> done) {
+    auto results = std::make_shared<std::vector<TFolderWalkResult>>();
+    const uint64_t cancels = Shared->WalkCancels.load();
+    Submit(
+        [folders = std::move(folders), progress = std::move(progress), results, cancels](State& s) {
+            TWalkProgress before; // what the walks before this one found
+            TWalkOptions options;
+            options.Cancelled = [&s, cancels] {
+                return s.WalkCancels.load() != cancels || s.Aborted();
+            };
+            options.OnProgress = [&s, &before, progress](const TWalkProgress& now) {
+                if (progress)
+                    s.ToWindow([progress, total = TWalkProgress{before.Folders + now.Folders,
+                                                                before.Files + now.Files}](
+                                   TSessionThread&, TSessionWindow&) { progress(total); });
+            };
+            options.Pipelined = PipelineQueries(s.SettingsFile);
+            options.MachineListings = s.Session.UseMLIS;
+            for (const auto& request : folders) {
+                TFolderWalkResult result;
+                if (!request.Remote) {
+                    result.Walk = WalkLocalFolder(request.Folder, options);
+                } else if (request.Probe && !EntersFolder(s.Session, request.Folder)) {
+                    result.IsFolder = false;
+                } else {
+                    result.Walk = WalkRemoteFolder(s.Session, request.Folder, options);
+                }
+                for (const auto& item : result.Walk.Items)
+                    ++(item.Type == TWalkItemType::Folder ? before.Folders : before.Files);
+                results->push_back(std::move(result));
+            }
+        },
+        [results, done = std::move(done)](std::exception_ptr failure) {
+            done(std::move(*results), failure);
+        });
+}
+
+void TSessionThread::CancelWalk() {
+    Shared->WalkCancels.fetch_add(1);
 }
 
 void TSessionThread::RunQueue(std::shared_ptr<TQueueModel> queue,

@@ -7,6 +7,7 @@
 // every call runs on the window thread. The session object is private to this class.
 
 #include "ftp/DateTime.h"
+#include "ftp/WalkItems.h"
 #include "net/Component.h"
 #include "prefs/CertificateQuestion.h"
 #include "prefs/Encryption.h"
@@ -71,6 +72,19 @@ public:
     virtual TTrustAnswer TrustCertificate(const TCertificateQuestion& question) = 0;
 };
 
+// One folder to walk for queueing: on the server (a path from "/") or on this computer.
+struct TFolderWalkRequest {
+    std::string Folder;
+    bool Remote = true;
+    // Remote only: a name the server will not enter is taken for a file, not a failure.
+    bool Probe = false;
+};
+
+struct TFolderWalkResult {
+    bool IsFolder = true; // false: a probed name the server would not enter; no items
+    TWalkResult Walk;
+};
+
 // Called on the window thread when an operation has ended; a null failure is success.
 using TSessionDone = std::function<void(std::exception_ptr failure)>;
 
@@ -127,6 +141,16 @@ public:
     // SIZE of each name; the sizes read before a failure are handed over with it.
     void Sizes(std::vector<std::string> names,
                std::function<void(std::vector<int64_t>, std::exception_ptr)> done);
+    // Walks each folder in turn, remote ones with the pipelining preference and machine
+    // listings where the server has them; `progress` hears the folders and files found so far
+    // (of all the walks together) a few times a second, on the window thread. The results
+    // come in the order asked, those before a failure with it.
+    void WalkFolders(std::vector<TFolderWalkRequest> folders,
+                     std::function<void(const TWalkProgress&)> progress,
+                     std::function<void(std::vector<TFolderWalkResult>, std::exception_ptr)> done);
+    // Ends the folder walk asked for before this call between two replies
+    // (EWalkCancelled): the session stays connected and in step.
+    void CancelWalk();
     // Works off the queue from its head, claiming its entries one by one, then sets binary and
     // refills.
     void RunQueue(std::shared_ptr<TQueueModel> queue, std::filesystem::path settingsFile,

@@ -153,7 +153,7 @@ TEST(QueueRun, FailuresKeepTheEntryAtTheHeadAndSaySo) {
         {MakeQueueEntry("PUT", "folder", "0 KB", s.Local(), "/", "h"), "Cannot open file"},
         {MakeQueueEntry("DDEL", "full", " KB", "/", "---", "h"), "Directory not empty"},
         {MakeQueueEntry("GET", "../escape.txt", "1 KB", "/", s.Local(), "h"), "The name"},
-        {MakeQueueEntry("GET", "a/b", "1 KB", "/", s.Local(), "h"), "The name"},
+        {MakeQueueEntry("GET", "a/../b", "1 KB", "/", s.Local(), "h"), "The name"},
     };
     for (const auto& c : cases) {
         s.Form().SetQueueRows({c.Entry, MakeQueueEntry("DEL", "behind", " KB", "/", "---", "h")});

@@ -123,6 +123,8 @@ std::string Configuration(const VsftpdServer::Options& options, int port,
     // each data connection ended by close_notify both ways: an upload cut short, or a download
     // whose end the client did not confirm, fails with 426. The default cipher list (3DES
     // alone) is one OpenSSL no longer offers for TLS 1.2.
+    if (!options.Tls)
+        return c.str();
     c << "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\n"
       << "force_anon_data_ssl=YES\nrequire_ssl_reuse=YES\nssl_ciphers=HIGH\n"
       << "strict_ssl_read_eof=YES\nstrict_ssl_write_shutdown=YES\n"

@@ -1,9 +1,9 @@
 #pragma once
 // A real vsftpd (Debian's /usr/sbin/vsftpd) for end-to-end TLS tests: its own configuration in
 // a temporary folder, listening on a free port of the loopback, anonymous logins that may
-// upload into one folder and overwrite there, TLS demanded for the login and every data
-// connection, and data connections that must resume the control connection's TLS session.
-// Started by the constructor, killed by the destructor, and with the test process if that
+// upload into one folder and overwrite there, TLS (unless switched off) demanded for the login and
+// every data connection, and data connections that must resume the control connection's TLS
+// session. Started by the constructor, killed by the destructor, and with the test process if that
 // dies first.
 
 #include "TempFolder.h"
@@ -25,6 +25,7 @@ public:
         std::string Address = "127.0.0.1"; // or "::1"
         bool ImplicitTls = false;          // TLS before the greeting, on every connection
         bool Tls12Only = false;            // the server stops at TLS 1.2
+        bool Tls = true;                   // false: plain FTP only, no certificate
     };
 
     // Why vsftpd cannot be started here (not installed, not root, no "ftp" user), or empty.
