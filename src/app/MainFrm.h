@@ -118,6 +118,7 @@ public:
     std::vector<QueueEntry> QueueRows() const;
     void SetQueueRows(const std::vector<QueueEntry>& rows);
     void AppendQueueRow(const QueueEntry& entry);
+    void AppendQueueRows(const std::vector<QueueEntry>& entries);
 
     // Queueing commands.
     void UploadButtonClick();

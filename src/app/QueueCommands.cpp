@@ -67,8 +67,7 @@ void TMainForm::QueueWalked(
             }
             try {
                 // A file may have gone since it was chosen: its size cannot be read.
-                for (const auto& entry : entries(results))
-                    AppendQueueRow(entry);
+                AppendQueueRows(entries(results));
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -126,8 +125,7 @@ void TMainForm::UploadButtonClick() {
         return made;
     };
     if (walks.empty()) {
-        for (const auto& entry : entries({}))
-            AppendQueueRow(entry);
+        AppendQueueRows(entries({}));
         return;
     }
     if (SessionFree())
@@ -205,8 +203,7 @@ void TMainForm::QueueRemote(
             return made;
         };
         if (failure || walks.empty()) {
-            for (const auto& entry : entries({}))
-                AppendQueueRow(entry);
+            AppendQueueRows(entries({}));
             ended(failure);
             return;
         }

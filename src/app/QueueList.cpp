@@ -50,6 +50,10 @@ void TMainForm::AppendQueueRow(const QueueEntry& entry) {
     QueueModel->Add(entry);
 }
 
+void TMainForm::AppendQueueRows(const std::vector<QueueEntry>& entries) {
+    QueueModel->AddAll(entries);
+}
+
 std::vector<uint64_t> TMainForm::SelectedQueueIds() const {
     std::vector<uint64_t> ids;
     for (int i = 0; i < Queue->topLevelItemCount(); ++i)

@@ -54,6 +54,17 @@ uint64_t TQueueModel::Add(QueueEntry entry) {
     return id;
 }
 
+void TQueueModel::AddAll(const std::vector<QueueEntry>& entries) {
+    if (entries.empty())
+        return;
+    {
+        std::lock_guard hold(Lock);
+        for (const auto& entry : entries)
+            Items.push_back(Made(entry));
+    }
+    Changed();
+}
+
 void TQueueModel::Replace(const std::vector<QueueEntry>& entries) {
     {
         std::lock_guard hold(Lock);

@@ -55,6 +55,9 @@ public:
 
     // At the tail, with a new identity.
     uint64_t Add(QueueEntry entry);
+    // Each at the tail in turn, announced as one change: a walked folder's thousands of
+    // entries cost the list one refresh, not one each.
+    void AddAll(const std::vector<QueueEntry>& entries);
     // Every entry replaced by these, each with a new identity.
     void Replace(const std::vector<QueueEntry>& entries);
     // The entries with these identities leave; a running one is let go (its run carries on,

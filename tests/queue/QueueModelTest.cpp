@@ -201,6 +201,15 @@ TEST(QueueModel, TheObserverHearsOfEveryChangeOnTheThreadThatMadeIt) {
     EXPECT_EQ(heard[1].Ids, std::vector<uint64_t>{id});
     EXPECT_EQ(heard[2].Kind, K::Removed);
     EXPECT_EQ(heard[2].Ids, std::vector<uint64_t>{id});
+
+    // A walked folder's entries come as one change; none at all is no change.
+    model.AddAll({Entry("GET", "b"), Entry("GET", "c")});
+    model.AddAll({});
+    ASSERT_EQ(heard.size(), 4u);
+    EXPECT_EQ(heard[3].Kind, K::Changed);
+    const auto rows = model.Entries();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Caption + rows[1].Caption, "bc");
 }
 
 // A run on its own thread claims and finishes entries while the window adds, moves, changes
