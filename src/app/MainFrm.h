@@ -220,11 +220,13 @@ private:
     void MoveSelectedRows(int step);
     std::vector<QTreeWidgetItem*> SelectedRemoteRows() const;
     // SIZE of each remote name, then a walk of those that are folders; `entriesFor` makes a
-    // name's entries from its size and, for a folder, what the walk found.
+    // name's entries from its size and, for a folder, what the walk found. A deletion's walks
+    // look for links (TFolderWalkRequest::FindLinks).
     void QueueRemote(
         std::vector<std::string> names,
         std::function<std::vector<QueueEntry>(const std::string&, int64_t, const TWalkResult*)>
-            entriesFor);
+            entriesFor,
+        bool deletion = false);
     // Walks the folders on the session thread, counting in the status bar what it finds, then
     // queues what `entries` makes of the results; a cancelled walk queues nothing.
     void QueueWalked(

@@ -164,21 +164,25 @@ void TMainForm::DeleteSelectedClick() {
         names.push_back(roles::RemoteName(*it));
     const std::string remote = RemotePath();
     const std::string host = HostName->text().toStdString();
-    QueueRemote(names, [=](const std::string& name, int64_t size, const TWalkResult* walked) {
-        if (walked)
-            return DeletionEntries({name, remote, "---", host, Separator()}, walked->Items);
-        // A name whose size the server gave is a file; one it would not enter is queued as a
-        // file all the same, and its refusal shows when the run reaches it.
-        return std::vector<QueueEntry>{MakeQueueEntry(
-            size >= 0 ? "DEL" : "DDEL", name,
-            QueueSizeText(size, TSizeTextKind::Deletion, Separator()), remote, "---", host)};
-    });
+    QueueRemote(
+        names,
+        [=](const std::string& name, int64_t size, const TWalkResult* walked) {
+            if (walked)
+                return DeletionEntries({name, remote, "---", host, Separator()}, walked->Items);
+            // A name whose size the server gave is a file; one it would not enter is queued as a
+            // file all the same, and its refusal shows when the run reaches it.
+            return std::vector<QueueEntry>{MakeQueueEntry(
+                size >= 0 ? "DEL" : "DDEL", name,
+                QueueSizeText(size, TSizeTextKind::Deletion, Separator()), remote, "---", host)};
+        },
+        true);
 }
 
 void TMainForm::QueueRemote(
     std::vector<std::string> names,
     std::function<std::vector<QueueEntry>(const std::string&, int64_t, const TWalkResult*)>
-        entriesFor) {
+        entriesFor,
+    bool deletion) {
     const std::string remote = RemotePath();
     auto ended = Ended();
     Session->Sizes(names, [=, this](std::vector<int64_t> sizes, std::exception_ptr failure) {
@@ -187,7 +191,7 @@ void TMainForm::QueueRemote(
         std::vector<TFolderWalkRequest> walks;
         for (size_t i = 0; i < sizes.size(); ++i)
             if (sizes[i] < 0)
-                walks.push_back({remote + names[i], true, true});
+                walks.push_back({remote + names[i], true, true, deletion});
         const auto entries = [=](const std::vector<TFolderWalkResult>& walked) {
             std::vector<QueueEntry> made;
             size_t next = 0;

@@ -1,4 +1,5 @@
-// Names-only listings (NLST), read as text in TYPE A, and machine listings (MLSD).
+// Names-only listings (NLST), read as text in TYPE A, machine listings (MLSD) and long
+// listings (LIST).
 
 #include "Errors.h"
 #include "Session.h"
@@ -123,6 +124,14 @@ std::vector<std::string> TNetFTP::ListMachineDirectory(const std::string& folder
     // Machine listings are the same bytes in either transfer type: no TYPE A and back.
     TListingNames lines(MaxListingBytes, MaxListingNames);
     ReceiveOverData("MLSD " + folder, lines, false);
+    return lines.Finish();
+}
+
+std::vector<std::string> TNetFTP::ListLongDirectory() {
+    // Read for what the lines say about links, not shown: the type the caller chose stays,
+    // and line ends are taken in either form.
+    TListingNames lines(MaxListingBytes, MaxListingNames);
+    ReceiveOverData("LIST", lines, false);
     return lines.Finish();
 }
 

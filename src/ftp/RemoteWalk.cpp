@@ -4,6 +4,7 @@
 #include "RemoteWalk.h"
 
 #include "Errors.h"
+#include "LongListing.h"
 #include "MachineListing.h"
 #include "Pipeline.h"
 #include "RemotePaths.h"
@@ -107,7 +108,16 @@ private:
             std::unique(entries.begin(), entries.end(),
                         [](const TEntry& a, const TEntry& b) { return a.Name == b.Name; }),
             entries.end());
+        const std::vector<std::string> links = Options.FindLinks ? LinkLines(folder) : Lines{};
         ProbeKinds(folder, real, entries);
+        for (auto& e : entries)
+            if (e.Folder && std::any_of(links.begin(), links.end(), [&](const std::string& line) {
+                    return ListsLinkNamed(line, e.Name);
+                })) {
+                // Wherever the server says it leads, a link is listed and never entered.
+                e.Link = true;
+                e.Enter = false;
+            }
         const auto below = [&](const TEntry& e) {
             return relative.empty() ? e.Name : relative + "/" + e.Name;
         };
@@ -213,6 +223,31 @@ private:
             if (Usable(name, folder))
                 entries.push_back({.Name = std::move(name), .Probe = true});
         return entries;
+    }
+
+    using Lines = std::vector<std::string>;
+
+    // The lines of the folder's long listing that may name links; none when the server
+    // refuses the listing or its lines are not Unix-style, which tell nothing of links.
+    Lines LinkLines(const std::string& folder) {
+        if (Current != folder)
+            Session.ChangeRemoteDir(folder);
+        Moved = true;
+        Current = folder;
+        Lines lines;
+        try {
+            lines = Session.ListLongDirectory();
+        } catch (const ENetReplyRFCError& e) {
+            if (e.ReplyCode() != 450 && e.ReplyCode() != 550)
+                throw;
+        }
+        Tally.CheckCancelled();
+        if (std::none_of(lines.begin(), lines.end(),
+                         [](const std::string& line) { return IsUnixListingLine(line); }))
+            return {};
+        std::erase_if(lines,
+                      [](const std::string& line) { return line.empty() || line[0] != 'l'; });
+        return lines;
     }
 
     // CWD into each entry whose kind is not known, and PWD after it: the server lets us into

@@ -23,6 +23,11 @@ class TNetFTP;
 // and PWD, pipelined where `options.Pipelined` allows: a name the server lets us enter is a
 // folder, and PWD names the folder it really is, which shows links and loops the same way.
 //
+// With `options.FindLinks` each walked folder's long listing (LIST) is read as well, after
+// a CWD into it: a folder its Unix-style lines show as a symbolic link is listed with Link
+// set and not entered, whatever the other listings and PWD made of it. A refused long
+// listing (450, 550), or one that is not Unix-style, tells nothing of links.
+//
 // Names that cannot be part of a path ("." and ".." silently, others with a warning) and
 // entries of kinds no transfer carries are skipped. The session's current folder and
 // transfer type are as before when the walk returns or fails with the connection still up.

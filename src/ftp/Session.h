@@ -220,6 +220,9 @@ public:
     // The machine listing (MLSD) of `folder`, line by line, under the same limits as a name
     // listing; the transfer type stays as it is. ListResult is left alone.
     std::vector<std::string> ListMachineDirectory(const std::string& folder);
+    // The long listing (LIST) of the current folder, line by line, under the same limits;
+    // the transfer type stays as it is. ListResult is left alone.
+    std::vector<std::string> ListLongDirectory();
 
     // Stops whatever the session is doing from another thread: the control connection, the
     // data connection of a transfer and an active-mode wait for the server's data connection

@@ -49,6 +49,10 @@ struct TWalkOptions {
     // Remote walks: machine listings where the server has them; false (a server whose
     // machine listings cannot be trusted) walks by name listings always.
     bool MachineListings = true;
+    // Remote walks: a long listing (LIST) of each folder as well, whose Unix-style lines
+    // show symbolic links that the other listings and PWD take for the folders they lead
+    // to. A deletion must not go through them into folders outside the walked one.
+    bool FindLinks = false;
 };
 
 struct TWalkResult {

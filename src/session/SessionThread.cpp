@@ -669,6 +669,7 @@ void TSessionThread::WalkFolders(
             options.MachineListings = s.Session.UseMLIS;
             for (const auto& request : folders) {
                 TFolderWalkResult result;
+                options.FindLinks = request.FindLinks;
                 if (!request.Remote) {
                     result.Walk = WalkLocalFolder(request.Folder, options);
                 } else if (request.Probe && !EntersFolder(s.Session, request.Folder)) {

@@ -78,6 +78,9 @@ struct TFolderWalkRequest {
     bool Remote = true;
     // Remote only: a name the server will not enter is taken for a file, not a failure.
     bool Probe = false;
+    // Remote only: the folder is walked for a deletion, which must find the links in it
+    // that its listings and PWD take for real folders (TWalkOptions::FindLinks).
+    bool FindLinks = false;
 };
 
 struct TFolderWalkResult {

@@ -1,7 +1,8 @@
 // The remote folder walk and folder creation against real servers: pyftpdlib, which has
 // machine listings, and vsftpd, which has name listings only. One tree, three levels deep,
 // with an empty folder, a file of no bytes, names with blanks and Latin-1 bytes, and a link
-// back to the walked folder.
+// back to the walked folder; and a deletion's walk of a tree holding a link to a folder
+// outside it.
 
 #include "ftp/DeletionOrder.h"
 #include "ftp/Errors.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumatrove;
 
@@ -174,4 +177,74 @@ TEST_F(VsftpdWalk, FoldersAreMadeWhereMissing) {
     EXPECT_EQ(MakeRemoteFolders(ftp, "/incoming/n1/n2/n3"), 1);
     EXPECT_TRUE(fs::is_directory(server.Uploads() / "n1" / "n2" / "n3"));
     EXPECT_EQ(ftp.GetRemoteDir(), "/");
+}
+
+namespace {
+
+// Deletes `top` (below `root` on the server, `remote` on the wire) as the window's "Delete
+// selected" does: a walk with the deletion's options, then its steps. A link in the tree
+// leads to a folder beside it, which must keep its file.
+template <class Server>
+void DeleteTreeWithALinkOut(const Server& server, const fs::path& root, const std::string& remote,
+                            TWalkOptions options) {
+    fs::create_directories(root / "top" / "sub");
+    fs::create_directory(root / "outside");
+    test::WriteBytes(root / "top" / "a.txt", "a");
+    test::WriteBytes(root / "top" / "sub" / "b.txt", "b");
+    test::WriteBytes(root / "outside" / "keep.txt", "k");
+    fs::create_directory_symlink("../../outside", root / "top" / "sub" / "to outside");
+    // The server's user owns what it may delete (vsftpd's anonymous one owns `root`).
+    struct stat owner {};
+    ASSERT_EQ(::stat(root.c_str(), &owner), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        ASSERT_EQ(::lchown(entry.path().c_str(), owner.st_uid, owner.st_gid), 0);
+    TNetFTP ftp;
+    Open(ftp, server);
+    const std::string home = ftp.GetRemoteDir();
+    options.FindLinks = true;
+    const TWalkResult walked = WalkRemoteFolder(ftp, remote + "top", options);
+    EXPECT_EQ(walked.Items, (Items{{"a.txt", F, walked.Items.at(0).Size},
+                                   {"sub", D},
+                                   {"sub/b.txt", F, walked.Items.at(2).Size},
+                                   {"sub/to outside", D, -1, true}}));
+    EXPECT_EQ(ftp.GetRemoteDir(), home);
+    EXPECT_EQ(ftp.TransferType(), TNetFtpTransferType::ftBinary);
+    for (const auto& step : DeletionSteps(remote + "top", walked.Items)) {
+        SCOPED_TRACE(step.Path);
+        if (step.Kind == TDeleteKind::File)
+            ftp.DeleteRemoteFile(step.Path);
+        else
+            ftp.RemoveRemoteDir(step.Path);
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "top")));
+    EXPECT_TRUE(fs::is_regular_file(root / "outside" / "keep.txt"));
+}
+
+} // namespace
+
+TEST(RemoteWalkServer, ADeletionRemovesALinkToAFolderOutsideTheTreeAndNothingItLeadsTo) {
+    // pyftpdlib's machine listings call the link a folder and its PWD names the link's own
+    // path; vsftpd has name listings only.
+    struct Case {
+        const char* Title;
+        bool Vsftpd;
+        bool MachineListings;
+        bool Pipelined;
+    };
+    for (const Case& c : {Case{"pyftpdlib, machine listings", false, true, true},
+                          Case{"pyftpdlib, name listings", false, false, true},
+                          Case{"vsftpd, pipelined", true, false, true},
+                          Case{"vsftpd, one by one", true, false, false}}) {
+        SCOPED_TRACE(c.Title);
+        TWalkOptions options;
+        options.MachineListings = c.MachineListings;
+        options.Pipelined = c.Pipelined;
+        if (!c.Vsftpd) {
+            test::PyFtpServer server;
+            DeleteTreeWithALinkOut(server, server.Root(), "/", options);
+        } else if (test::VsftpdServer::Unavailable().empty()) {
+            test::VsftpdServer server;
+            DeleteTreeWithALinkOut(server, server.Uploads(), "/incoming/", options);
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include "ScriptedSession.h"
 #include "ftp/DeletionOrder.h"
 #include "ftp/Errors.h"
+#include "ftp/LongListing.h"
 #include "ftp/MachineListing.h"
 #include "ftp/RemoteFolders.h"
 
@@ -84,6 +85,70 @@ TEST(RemoteWalk, NameListingsProbeEachNamePipelinedAndSkipHostileNames) {
     EXPECT_EQ(progress.back(), (TWalkProgress{5, 2}));
     EXPECT_EQ(s.Ftp.TransferType(), TNetFtpTransferType::ftBinary);
     s.CheckScript();
+}
+
+TEST(RemoteWalk, ADeletionWalkReadsEachFolderLongListingForLinks) {
+    // A server whose PWD names a link by its own path: only the long listing's Unix lines
+    // tell "out" from a folder. "not sub" must not make "sub" a link.
+    const std::string unix = "total 12\r\n"
+                             "-rw-r--r--   1 ftp ftp    1 Dec 13 12:00 a.txt\r\n"
+                             "lrwxrwxrwx   1 ftp ftp    3 Dec 13 12:00 not sub -> sub\r\n"
+                             "lrwxrwxrwx   1 ftp ftp   10 Dec 13  2025 out -> ../outside\r\n"
+                             "drwxr-xr-x   2 ftp ftp 4096 Dec 13 12:00 sub\r\n";
+    const std::string windows = "12-13-25  12:00PM       <DIR>          out -> x\r\n"
+                                "12-13-25  12:00PM       <DIR>          sub\r\n";
+    struct Case {
+        const char* Title;
+        std::string Listing; // empty: the server refuses it
+        bool LinkFound;
+    };
+    for (const Case& c : {Case{"Unix lines", unix, true}, Case{"other lines", windows, false},
+                          Case{"refused", "", false}}) {
+        SCOPED_TRACE(c.Title);
+        ScriptedSession s;
+        const auto list = [&](const std::string& lines) {
+            s.Peer.ExpectPasv();
+            if (c.Listing.empty())
+                s.Peer.Expect("LIST", "550 Permission denied");
+            else
+                s.Peer.Expect("LIST", "150 Here it comes").DataSend(lines).Send("226 Done");
+        };
+        s.FullLogin()
+            .Expect("PWD", "257 \"/home\"")
+            .Expect("TYPE A", "200 ascii")
+            .Expect("CWD /top", "250 ok")
+            .Expect("PWD", "257 \"/top\"");
+        ScriptNames(s, "a.txt\r\nnot sub\r\nout\r\nsub\r\n");
+        list(c.Listing);
+        ScriptPipelined(s,
+                        {"CWD /top/a.txt", "PWD", "CWD /top/not sub", "PWD", "CWD /top/out", "PWD",
+                         "CWD /top/sub", "PWD"},
+                        {"550 not a folder", "257 \"/top\"", "250 ok", "257 \"/top/sub\"", "250 ok",
+                         "257 \"/top/out\"", "250 ok", "257 \"/top/sub\""});
+        if (!c.LinkFound) {
+            s.Peer.Expect("CWD /top/out", "250 ok");
+            ScriptNames(s, "keep.txt\r\n");
+            list("");
+            ScriptPipelined(s, {"CWD /top/out/keep.txt", "PWD"}, {"550 no", "257 \"/top/out\""});
+        }
+        s.Peer.Expect("CWD /top/sub", "250 ok");
+        ScriptNames(s, "");
+        list("");
+        s.Peer.Expect("CWD /home", "250 ok").Expect("TYPE I", "200 binary");
+        s.Ftp.Passive = true;
+        s.OpenLoggedIn();
+
+        TWalkOptions options;
+        options.FindLinks = true;
+        const TWalkResult result = WalkRemoteFolder(s.Ftp, "/top", options);
+        Items expected{{"a.txt", F}, {"not sub", D, -1, true}, {"out", D, -1, c.LinkFound}};
+        if (!c.LinkFound)
+            expected.push_back({"out/keep.txt", F});
+        expected.push_back({"sub", D});
+        EXPECT_EQ(result.Items, expected);
+        EXPECT_TRUE(result.Warnings.empty());
+        s.CheckScript();
+    }
 }
 
 TEST(RemoteWalk, MachineListingsReadOddLinesAndLeaveTheFactsAsTheyWere) {
@@ -221,6 +286,34 @@ TEST(RemoteWalk, CancelledBetweenRepliesAndTooDeep) {
     EXPECT_THROW(WalkRemoteFolder(c.Ftp, "/t", cancel), EWalkCancelled);
     EXPECT_EQ(c.Ftp.SendNoop(), 200) << "the next command gets its own reply";
     c.CheckScript();
+}
+
+TEST(LongListing, ALinkLineNamesItsLinkExactly) {
+    struct Case {
+        const char* Line;
+        const char* Name;
+        bool Link;
+    };
+    const char* const blanks = "lrwxrwxrwx 1 u g 3 Dec 13 12:00  a b -> c -> d";
+    for (const Case& c : {
+             Case{"lrwxrwxrwx    1 1000     1000            4 Dec 13 12:00 to x -> /x", "to x",
+                  true},
+             Case{"lrwxrwxrwx 1 owner group 4 Jan  2  2020 y -> z", "y", true},
+             Case{blanks, " a b", true},
+             Case{blanks, "a b", false},      // the name begins with a blank
+             Case{blanks, "b", false},        // part of another name
+             Case{blanks, "c", false},        // the target
+             Case{blanks, " a b -> c", true}, // " -> " inside a name
+             Case{"drwxr-xr-x 1 u g 3 Dec 13 12:00 d -> e", "d", false},
+             Case{"lrwx 1 u g 3 Dec 13 12:00 f -> g", "f", false}, // no permissions
+             Case{"l 12:00 h -> i", "h", false},
+         }) {
+        SCOPED_TRACE(std::string(c.Line) + " / " + c.Name);
+        EXPECT_EQ(ListsLinkNamed(c.Line, c.Name), c.Link);
+    }
+    EXPECT_TRUE(IsUnixListingLine("-rw-r--r--+ 1 u g 1 Dec 13 12:00 f"));
+    EXPECT_FALSE(IsUnixListingLine("12-13-25  12:00PM       <DIR>          sub"));
+    EXPECT_FALSE(IsUnixListingLine("total 12"));
 }
 
 TEST(MachineListing, LinesReadIntoFacts) {

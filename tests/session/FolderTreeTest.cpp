@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumatrove;
 using namespace std::chrono_literals;
@@ -102,10 +104,10 @@ struct Client {
         Thread.Connect({"127.0.0.1", port, user, password}, Done());
         Wait();
     }
-    TWalkResult Walk(const std::string& folder, bool remote) {
+    TWalkResult Walk(const std::string& folder, bool remote, bool forDeletion = false) {
         std::vector<TFolderWalkResult> results;
         auto done = Done();
-        Thread.WalkFolders({{folder, remote}}, nullptr,
+        Thread.WalkFolders({{folder, remote, false, forDeletion}}, nullptr,
                            [&](std::vector<TFolderWalkResult> r, std::exception_ptr failure) {
                                results = std::move(r);
                                done(failure);
@@ -258,4 +260,39 @@ TEST(FolderTree, HostileNamesInTheQueueWriteNothingOutsideTheDestination) {
     // Still connected and in step: a plain entry goes through.
     c.Run({MakeQueueEntry("GET", "evil", "1 KB", "/src/", dest, "h")});
     EXPECT_EQ(test::ReadBytes(c.Local / "dest" / "evil"), "evil");
+}
+
+TEST(FolderTree, ADeletedTreeTakesItsLinkToAFolderOutsideButNothingInThatFolder) {
+    // pyftpdlib's machine listings call the link a folder; vsftpd's name listings do too.
+    const auto deleteTree = [](const Server& server) {
+        SCOPED_TRACE(server.Name);
+        const fs::path root = server.Root;
+        fs::create_directories(root / "tree" / "sub");
+        fs::create_directory(root / "outside");
+        test::WriteBytes(root / "tree" / "sub" / "f", "f");
+        test::WriteBytes(root / "outside" / "keep", "k");
+        fs::create_directory_symlink("../../outside", root / "tree" / "sub" / "out");
+        // The server's user owns what it may delete (vsftpd's anonymous one owns `root`).
+        struct stat owner {};
+        ASSERT_EQ(::stat(root.c_str(), &owner), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            ASSERT_EQ(::lchown(entry.path().c_str(), owner.st_uid, owner.st_gid), 0);
+        Client c;
+        c.Connect(server.Port, server.User, server.Password, true);
+        const std::string top = server.RemoteTop;
+        c.Run(DeletionEntries({"tree", top, "---", "h", ","},
+                              c.Walk(top + "tree", true, true).Items));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(root / "tree")));
+        EXPECT_EQ(test::ReadBytes(root / "outside" / "keep"), "k");
+    };
+    {
+        test::PyFtpServer server;
+        deleteTree({"pyftpdlib", server.Port(), test::PyFtpServer::User,
+                    test::PyFtpServer::Password, server.Root(), "/"});
+    }
+    if (test::VsftpdServer::Unavailable().empty()) {
+        test::VsftpdServer server({.Tls = false});
+        deleteTree({"vsftpd", server.Port(), test::VsftpdServer::User, test::VsftpdServer::Password,
+                    server.Uploads(), "/incoming/"});
+    }
 }
