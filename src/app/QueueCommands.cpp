@@ -167,6 +167,11 @@ void TMainForm::DeleteSelectedClick() {
     QueueRemote(
         names,
         [=](const std::string& name, int64_t size, const TWalkResult* walked) {
+            // A link to a folder is removed by itself; its target stays.
+            if (walked && walked->TopIsLink)
+                return std::vector<QueueEntry>{MakeQueueEntry(
+                    "DEL", name, QueueSizeText(-1, TSizeTextKind::Deletion, Separator()), remote,
+                    "---", host)};
             if (walked)
                 return DeletionEntries({name, remote, "---", host, Separator()}, walked->Items);
             // A name whose size the server gave is a file; one it would not enter is queued as a

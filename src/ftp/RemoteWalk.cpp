@@ -63,6 +63,11 @@ public:
             Options.MachineListings && (Session.HasFeature("MLSD") || Session.HasFeature("MLST"));
         PreviousType = Session.TransferType();
         try {
+            if (Options.FindLinks && TopIsLink(top)) {
+                Restore();
+                Result.TopIsLink = true;
+                return std::move(Result);
+            }
             std::string real;
             if (Machine) {
                 SwitchOnUniqueFact();
@@ -226,6 +231,18 @@ private:
     }
 
     using Lines = std::vector<std::string>;
+
+    // Whether the parent's long listing shows the folder `top` as a symbolic link: every
+    // other listing, and PWD after a CWD, would take the link for the folder it leads to.
+    bool TopIsLink(const std::string& top) {
+        const size_t slash = top.find_last_of('/');
+        if (slash == std::string::npos || slash + 1 >= top.size())
+            return false; // "/" or a path ending in "/": nothing names a link
+        const std::string name = top.substr(slash + 1);
+        const Lines lines = LinkLines(slash == 0 ? "/" : top.substr(0, slash));
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return ListsLinkNamed(line, name); });
+    }
 
     // The lines of the folder's long listing that may name links; none when the server
     // refuses the listing or its lines are not Unix-style, which tell nothing of links.

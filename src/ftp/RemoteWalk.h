@@ -25,8 +25,10 @@ class TNetFTP;
 //
 // With `options.FindLinks` each walked folder's long listing (LIST) is read as well, after
 // a CWD into it: a folder its Unix-style lines show as a symbolic link is listed with Link
-// set and not entered, whatever the other listings and PWD made of it. A refused long
-// listing (450, 550), or one that is not Unix-style, tells nothing of links.
+// set and not entered, whatever the other listings and PWD made of it. The folder's parent
+// is listed first: when it shows `folder` itself as a link, nothing is walked and the result
+// says so (TWalkResult::TopIsLink). A refused long listing (450, 550), or one that is not
+// Unix-style, tells nothing of links.
 //
 // Names that cannot be part of a path ("." and ".." silently, others with a warning) and
 // entries of kinds no transfer carries are skipped. The session's current folder and

@@ -58,6 +58,10 @@ struct TWalkOptions {
 struct TWalkResult {
     std::vector<TWalkItem> Items;
     std::vector<std::string> Warnings; // the same texts OnWarning got
+    // With TWalkOptions::FindLinks: the walked folder itself is a symbolic link, which its
+    // parent's long listing shows; it was not entered and Items is empty. Removing the link
+    // alone leaves what it leads to in place.
+    bool TopIsLink = false;
 };
 
 class EWalkCancelled : public ENetException {

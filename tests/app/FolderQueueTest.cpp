@@ -73,3 +73,25 @@ TEST(FolderQueue, EscStopsTheWalkThenAQueuedFolderArrivesWhole) {
     EXPECT_EQ(test::ReadBytes(s.W.Work / "site" / "css" / "a.css"), "p {}");
     EXPECT_TRUE(std::filesystem::is_directory(s.W.Work / "site" / "css" / "empty"));
 }
+
+TEST(FolderQueue, DeletingALinkToAFolderRemovesTheLinkAndLeavesTheFolder) {
+    ServerWindow s;
+    std::filesystem::create_directories(s.Server.Root() / "real" / "sub");
+    test::WriteBytes(s.Server.Root() / "real" / "sub" / "keep", "k");
+    std::filesystem::create_directory_symlink("real", s.Server.Root() / "link");
+    s.Form().RefreshAction->trigger();
+    s.W.Settle();
+
+    SelectRemote(s, "link");
+    s.Form().findChild<QAction*>("DeleteButton")->trigger();
+    s.W.Settle();
+    const auto rows = s.Form().QueueRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().Caption, "link");
+    EXPECT_EQ(rows.front().Column(ColMethod), "DEL");
+    test::RunQueue(s.Form());
+    EXPECT_TRUE(s.Form().QueueRows().empty());
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::symlink_status(s.Server.Root() / "link")));
+    EXPECT_EQ(test::ReadBytes(s.Server.Root() / "real" / "sub" / "keep"), "k");
+}

@@ -113,9 +113,10 @@ TEST(RemoteWalk, ADeletionWalkReadsEachFolderLongListingForLinks) {
             else
                 s.Peer.Expect("LIST", "150 Here it comes").DataSend(lines).Send("226 Done");
         };
-        s.FullLogin()
-            .Expect("PWD", "257 \"/home\"")
-            .Expect("TYPE A", "200 ascii")
+        // The parent first: is "top" itself a link? Not here.
+        s.FullLogin().Expect("PWD", "257 \"/home\"").Expect("CWD /", "250 ok");
+        list("drwxr-xr-x   2 ftp ftp 4096 Dec 13 12:00 top\r\n");
+        s.Peer.Expect("TYPE A", "200 ascii")
             .Expect("CWD /top", "250 ok")
             .Expect("PWD", "257 \"/top\"");
         ScriptNames(s, "a.txt\r\nnot sub\r\nout\r\nsub\r\n");
@@ -149,6 +150,23 @@ TEST(RemoteWalk, ADeletionWalkReadsEachFolderLongListingForLinks) {
         EXPECT_TRUE(result.Warnings.empty());
         s.CheckScript();
     }
+}
+
+TEST(RemoteWalk, ADeletionWalkOfALinkReadsItsParentAndGoesNoFurther) {
+    ScriptedSession s;
+    s.FullLogin().Expect("PWD", "257 \"/home\"").Expect("CWD /data", "250 ok").ExpectPasv();
+    s.Peer.Expect("LIST", "150 Here it comes")
+        .DataSend("lrwxrwxrwx   1 ftp ftp    9 Dec 13 12:00 top -> /elsewhere\r\n")
+        .Send("226 Done")
+        .Expect("CWD /home", "250 ok");
+    s.Ftp.Passive = true;
+    s.OpenLoggedIn();
+    TWalkOptions options;
+    options.FindLinks = true;
+    const TWalkResult result = WalkRemoteFolder(s.Ftp, "/data/top", options);
+    EXPECT_TRUE(result.TopIsLink);
+    EXPECT_TRUE(result.Items.empty());
+    s.CheckScript();
 }
 
 TEST(RemoteWalk, MachineListingsReadOddLinesAndLeaveTheFactsAsTheyWere) {

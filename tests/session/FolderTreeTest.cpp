@@ -262,7 +262,7 @@ TEST(FolderTree, HostileNamesInTheQueueWriteNothingOutsideTheDestination) {
     EXPECT_EQ(test::ReadBytes(c.Local / "dest" / "evil"), "evil");
 }
 
-TEST(FolderTree, ADeletedTreeTakesItsLinkToAFolderOutsideButNothingInThatFolder) {
+TEST(FolderTree, ADeletionTakesLinksToFoldersButNothingInTheFoldersTheyLeadTo) {
     // pyftpdlib's machine listings call the link a folder; vsftpd's name listings do too.
     const auto deleteTree = [](const Server& server) {
         SCOPED_TRACE(server.Name);
@@ -272,6 +272,7 @@ TEST(FolderTree, ADeletedTreeTakesItsLinkToAFolderOutsideButNothingInThatFolder)
         test::WriteBytes(root / "tree" / "sub" / "f", "f");
         test::WriteBytes(root / "outside" / "keep", "k");
         fs::create_directory_symlink("../../outside", root / "tree" / "sub" / "out");
+        fs::create_directory_symlink("outside", root / "link");
         // The server's user owns what it may delete (vsftpd's anonymous one owns `root`).
         struct stat owner {};
         ASSERT_EQ(::stat(root.c_str(), &owner), 0);
@@ -283,6 +284,15 @@ TEST(FolderTree, ADeletedTreeTakesItsLinkToAFolderOutsideButNothingInThatFolder)
         c.Run(DeletionEntries({"tree", top, "---", "h", ","},
                               c.Walk(top + "tree", true, true).Items));
         EXPECT_FALSE(fs::exists(fs::symlink_status(root / "tree")));
+        EXPECT_EQ(test::ReadBytes(root / "outside" / "keep"), "k");
+
+        // A link chosen itself is found in its parent's listing and not walked into.
+        const TWalkResult link = c.Walk(top + "link", true, true);
+        EXPECT_TRUE(link.TopIsLink);
+        EXPECT_TRUE(link.Items.empty());
+        EXPECT_FALSE(c.Walk(top + "outside", true, true).TopIsLink);
+        c.Run({MakeQueueEntry("DEL", "link", "", top, "---", "h")});
+        EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link")));
         EXPECT_EQ(test::ReadBytes(root / "outside" / "keep"), "k");
     };
     {
