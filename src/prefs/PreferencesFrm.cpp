@@ -6,6 +6,7 @@
 #include "FormFields.h"
 #include "PreferencesRules.h"
 #include "Prompts.h"
+#include "TransferConnections.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -151,6 +153,18 @@ TPreferencesForm::TPreferencesForm(QWidget* parent, std::filesystem::path settin
     failureRow->addWidget(FailureList);
     failureRow->addStretch();
     t->addLayout(failureRow);
+    auto* connectionsRow = new QHBoxLayout;
+    auto* connectionsLabel = new QLabel("Simultaneous transfers:", transfer);
+    ConnectionsBox = new QSpinBox(transfer);
+    ConnectionsBox->setObjectName("ConnectionsBox");
+    ConnectionsBox->setRange(MinTransferConnections, MaxTransferConnections);
+    ConnectionsBox->setToolTip("How many files a queue run moves at once. Above 1 the run opens "
+                               "more connections to the server, with the same login.");
+    connectionsLabel->setBuddy(ConnectionsBox);
+    connectionsRow->addWidget(connectionsLabel);
+    connectionsRow->addWidget(ConnectionsBox);
+    connectionsRow->addStretch();
+    t->addLayout(connectionsRow);
     auto* ascii = new QGroupBox("ASCII Files", transfer);
     auto* a = new QGridLayout(ascii);
     auto* extLabel = new QLabel("Extension:", ascii);
@@ -251,25 +265,23 @@ void TPreferencesForm::ReadSettings() {
     ResumeBox->setChecked(Settings.ReadBool(keys::ResumeDownloads, R::Preferences));
     FailureList->setCurrentIndex(static_cast<int>(
         FailurePolicyFromNumber(Settings.ReadInteger(keys::OnFailure, R::Preferences))));
+    ConnectionsBox->setValue(TransferConnectionsFromNumber(
+        Settings.ReadInteger(keys::SimultaneousTransfers, R::Preferences)));
 }
 
 void TPreferencesForm::WriteSettings() {
     Settings.WriteString(keys::ConnectionTimeout, Text(TimeoutEdit));
     Settings.WriteString(keys::LogFile, Text(LogFileEdit));
     Settings.WriteBool(keys::LogEventsToFile, LogToFileBox->isChecked());
-    // Written once it is on, so that a settings file that never had it stays as it was.
-    if (TimeStampsBox->isChecked() ||
-        Settings.File().KeyExists(keys::LogTimeStamps.Section, keys::LogTimeStamps.Name))
+    if (Chosen(keys::LogTimeStamps, TimeStampsBox->isChecked()))
         Settings.WriteBool(keys::LogTimeStamps, TimeStampsBox->isChecked());
     Settings.WriteBool(keys::SaveQueue, SaveQueueBox->isChecked());
     Host.SetSaveQueueOnExit(SaveQueueBox->isChecked());
     Settings.WriteString(keys::Noop, Text(NoopEdit));
     Settings.WriteBool(keys::PipelineQueries, PipelineBox->isChecked());
-    // A settings file from before the choice existed keeps its bytes until one is made.
-    const TEncryption encryption = form::ChosenEncryption(EncryptionList);
-    if (encryption != TEncryption::Plain ||
-        Settings.File().KeyExists(keys::Encryption.Section, keys::Encryption.Name))
-        Settings.WriteInteger(keys::Encryption, EncryptionNumber(encryption));
+    const int encryption = EncryptionNumber(form::ChosenEncryption(EncryptionList));
+    if (Chosen(keys::Encryption, encryption))
+        Settings.WriteInteger(keys::Encryption, encryption);
     Settings.WriteBool(keys::PassiveConnection, PassiveBox->isChecked());
     Settings.WriteInteger(keys::ProxyType, FirewallList->currentIndex());
     Settings.WriteString(keys::ProxyHost, Text(ProxyHostEdit));
@@ -278,10 +290,16 @@ void TPreferencesForm::WriteSettings() {
     Settings.WriteString(keys::ProxyPassword, Text(ProxyPasswordEdit));
     Settings.WriteBool(keys::OverwriteDownload, OverwriteBox->isChecked());
     Settings.WriteBool(keys::ResumeDownloads, ResumeBox->isChecked());
-    // Written once the user goes on past failures, so that older files keep their bytes.
-    if (FailureList->currentIndex() != 0 ||
-        Settings.File().KeyExists(keys::OnFailure.Section, keys::OnFailure.Name))
+    if (Chosen(keys::OnFailure, FailureList->currentIndex()))
         Settings.WriteInteger(keys::OnFailure, FailureList->currentIndex());
+    if (Chosen(keys::SimultaneousTransfers, ConnectionsBox->value()))
+        Settings.WriteInteger(keys::SimultaneousTransfers, ConnectionsBox->value());
+}
+
+// A key that settings files from before it lack is written only once the user moves it off
+// its default (or the file already has it), so that such a file keeps its bytes until then.
+bool TPreferencesForm::Chosen(const TSettingKey& key, int value) {
+    return std::to_string(value) != key.Default || Settings.File().KeyExists(key.Section, key.Name);
 }
 
 void TPreferencesForm::EnableLogFile(bool on) {

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QLineEdit;
 class QListWidget;
 class QTabWidget;
@@ -26,6 +27,7 @@ public:
 
     void ReadSettings();
     void WriteSettings();
+    bool Chosen(const TSettingKey& key, int value);
     // Opening: the extension list, ReadSettings, the log field's state, the "General" tab.
     void FormShow();
     // Closing by OK, Cancel or the close box: list and settings written, then read again.
@@ -68,6 +70,7 @@ private:
     QCheckBox* OverwriteBox;
     QCheckBox* ResumeBox;
     QComboBox* FailureList;
+    QSpinBox* ConnectionsBox;
     QLineEdit* ExtensionEdit;
     QListWidget* ExtensionsList;
     bool Closing = false;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -205,34 +206,63 @@ TEST(Preferences, TheEncryptionChoiceIsWrittenOnlyOnceMade) {
     EXPECT_NE(w.Settings().find("Encryption=0"), std::string::npos) << "plain again, once chosen";
 }
 
-TEST(Preferences, TheFailureChoiceStopsByDefaultAndIsWrittenOnlyOnceMade) {
-    Window w("[Preferences]\r\nNOOP=60\r\n");
-    auto list = [&w] { return Control<QComboBox>(w, "FailureList"); };
-    Edit(w, [&] {
-        EXPECT_EQ(list()->currentText().toStdString(), "Stop the queue");
-        EXPECT_EQ(list()->count(), 2);
-    });
-    const std::string untouched = w.Settings();
-    Edit(
-        w, [] {}, "OkButton");
-    EXPECT_EQ(w.Settings(), untouched) << "a file from before the choice keeps its bytes";
+// The queue run's two choices: the defaults keep today's behaviour, a file from before them
+// keeps its bytes until one is made, and a number no choice has reads as the default.
+TEST(Preferences, TheRunChoicesKeepTheirDefaultsAndAreWrittenOnlyOnceMade) {
+    struct Case {
+        const char* Control;
+        const char* Shown;  // the default as the control shows it
+        const char* Choose; // another value, as the control shows it
+        const char* Key;
+        const char* Stored;        // that value in the file
+        const char* StoredDefault; // the default in the file, once chosen
+        const char* HandEdit;      // a number no choice has
+        const char* HandEditShown; // and what the control makes of it
+    } cases[] = {
+        {"FailureList", "Stop the queue", "Go on with the next entry", "On Failure", "1", "0", "7",
+         "Stop the queue"},
+        {"ConnectionsBox", "1", "4", "Simultaneous Transfers", "4", "1", "99", "10"},
+    };
+    auto shown = [](QWidget* control) {
+        if (auto* list = qobject_cast<QComboBox*>(control))
+            return list->currentText().toStdString();
+        return qobject_cast<QSpinBox*>(control)->text().toStdString();
+    };
+    auto choose = [](QWidget* control, const std::string& text) {
+        if (auto* list = qobject_cast<QComboBox*>(control))
+            list->setCurrentText(QString::fromStdString(text));
+        else
+            qobject_cast<QSpinBox*>(control)->setValue(std::stoi(text));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Control);
+        Window w("[Preferences]\r\nNOOP=60\r\n");
+        auto control = [&] { return Control<QWidget>(w, c.Control); };
+        Edit(w, [&] { EXPECT_EQ(shown(control()), c.Shown); });
+        const std::string untouched = w.Settings();
+        Edit(
+            w, [] {}, "OkButton");
+        EXPECT_EQ(w.Settings(), untouched) << "a file from before the choice keeps its bytes";
 
-    Edit(
-        w, [&] { list()->setCurrentIndex(1); }, "OkButton");
-    EXPECT_NE(w.Settings().find("[Transfer]\r\n"), std::string::npos);
-    EXPECT_NE(w.Settings().find("On Failure=1\r\n"), std::string::npos);
-    Edit(
-        w,
-        [&] {
-            EXPECT_EQ(list()->currentText().toStdString(), "Go on with the next entry");
-            list()->setCurrentIndex(0);
-        },
-        "OkButton");
-    EXPECT_NE(w.Settings().find("On Failure=0\r\n"), std::string::npos) << "kept once chosen";
+        Edit(
+            w, [&] { choose(control(), c.Choose); }, "OkButton");
+        EXPECT_NE(w.Settings().find(std::string(c.Key) + "=" + c.Stored + "\r\n"),
+                  std::string::npos);
+        Edit(
+            w,
+            [&] {
+                EXPECT_EQ(shown(control()), c.Choose);
+                choose(control(), c.Shown);
+            },
+            "OkButton");
+        EXPECT_NE(w.Settings().find(std::string(c.Key) + "=" + c.StoredDefault + "\r\n"),
+                  std::string::npos)
+            << "kept once chosen";
 
-    // A number no choice has, as a hand-edited file may hold, stops the queue.
-    Window edited("[Transfer]\r\nOn Failure=7\r\n");
-    Edit(edited, [&] { EXPECT_EQ(Control<QComboBox>(edited, "FailureList")->currentIndex(), 0); });
+        Window edited(std::string("[Transfer]\r\n") + c.Key + "=" + c.HandEdit + "\r\n");
+        Edit(edited,
+             [&] { EXPECT_EQ(shown(Control<QWidget>(edited, c.Control)), c.HandEditShown); });
+    }
 }
 
 TEST(Preferences, LogTimeStampsAreOffAndWrittenOnlyOnceTicked) {
