@@ -6,6 +6,7 @@
 #include "FormFields.h"
 #include "PreferencesRules.h"
 #include "Prompts.h"
+#include "TransferConnections.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -151,6 +153,18 @@ TPreferencesForm::TPreferencesForm(QWidget* parent, std::filesystem::path settin
     failureRow->addWidget(FailureList);
     failureRow->addStretch();
     t->addLayout(failureRow);
+    auto* connectionsRow = new QHBoxLayout;
+    auto* connectionsLabel = new QLabel("Simultaneous transfers:", transfer);
+    ConnectionsBox = new QSpinBox(transfer);
+    ConnectionsBox->setObjectName("ConnectionsBox");
+    ConnectionsBox->setRange(MinTransferConnections, MaxTransferConnections);
+    ConnectionsBox->setToolTip("How many files a queue run moves at once. Above 1 the run opens "
+                               "more connections to the server, with the same login.");
+    connectionsLabel->setBuddy(ConnectionsBox);
+    connectionsRow->addWidget(connectionsLabel);
+    connectionsRow->addWidget(ConnectionsBox);
+    connectionsRow->addStretch();
+    t->addLayout(connectionsRow);
     auto* ascii = new QGroupBox("ASCII Files", transfer);
     auto* a = new QGridLayout(ascii);
     auto* extLabel = new QLabel("Extension:", ascii);
@@ -251,6 +265,8 @@ void TPreferencesForm::ReadSettings() {
     ResumeBox->setChecked(Settings.ReadBool(keys::ResumeDownloads, R::Preferences));
     FailureList->setCurrentIndex(static_cast<int>(
         FailurePolicyFromNumber(Settings.ReadInteger(keys::OnFailure, R::Preferences))));
+    ConnectionsBox->setValue(TransferConnectionsFromNumber(
+        Settings.ReadInteger(keys::SimultaneousTransfers, R::Preferences)));
 }
 
 void TPreferencesForm::WriteSettings() {
@@ -276,6 +292,8 @@ void TPreferencesForm::WriteSettings() {
     Settings.WriteBool(keys::ResumeDownloads, ResumeBox->isChecked());
     if (Chosen(keys::OnFailure, FailureList->currentIndex()))
         Settings.WriteInteger(keys::OnFailure, FailureList->currentIndex());
+    if (Chosen(keys::SimultaneousTransfers, ConnectionsBox->value()))
+        Settings.WriteInteger(keys::SimultaneousTransfers, ConnectionsBox->value());
 }
 
 // A key that settings files from before it lack is written only once the user moves it off

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QLineEdit;
 class QListWidget;
 class QTabWidget;
@@ -69,6 +70,7 @@ private:
     QCheckBox* OverwriteBox;
     QCheckBox* ResumeBox;
     QComboBox* FailureList;
+    QSpinBox* ConnectionsBox;
     QLineEdit* ExtensionEdit;
     QListWidget* ExtensionsList;
     bool Closing = false;

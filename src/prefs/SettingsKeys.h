@@ -89,6 +89,9 @@ inline constexpr TSettingKey ResumeDownloads   {"Transfer", "Resume Downloads", 
 // What a queue run does when an entry fails, as the number of a TFailurePolicy: 0 stops the
 // run there, 1 marks the entry failed and goes on with the next. Absent means 0.
 inline constexpr TSettingKey OnFailure         {"Transfer", "On Failure",         Integer, "0"};
+// How many connections a queue run uses at once, 1 to 10: the main session and up to nine more
+// with the same login. Absent means 1.
+inline constexpr TSettingKey SimultaneousTransfers {"Transfer", "Simultaneous Transfers", Integer, "1"};
 // clang-format on
 
 // Every key, by section in the order the settings file lists them.
@@ -121,6 +124,7 @@ inline constexpr std::array All{
     &OverwriteDownload,
     &ResumeDownloads,
     &OnFailure,
+    &SimultaneousTransfers,
 };
 } // namespace keys
 

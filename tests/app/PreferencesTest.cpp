@@ -221,6 +221,7 @@ TEST(Preferences, TheRunChoicesKeepTheirDefaultsAndAreWrittenOnlyOnceMade) {
     } cases[] = {
         {"FailureList", "Stop the queue", "Go on with the next entry", "On Failure", "1", "0", "7",
          "Stop the queue"},
+        {"ConnectionsBox", "1", "4", "Simultaneous Transfers", "4", "1", "99", "10"},
     };
     auto shown = [](QWidget* control) {
         if (auto* list = qobject_cast<QComboBox*>(control))
