@@ -79,7 +79,7 @@ void TMainForm::AddLogLine(const std::string& text, const QColor& color) {
     // of the file: a server's text arrives with its line ends, which are shown and written
     // once.
     for (auto& line : LogTextLines(text)) {
-        line.insert(0, stamp);
+        line.insert(0, stamp + LogPrefix);
         AppendLogLine(DecodeName(line), color);
         LogLines.push_back(std::move(line));
     }

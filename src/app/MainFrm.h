@@ -102,6 +102,9 @@ public:
     void SetControls();
     // Adds a coloured line to the log (and the log file); safe from any thread.
     void AddLogLine(const std::string& text, const QColor& color);
+    // Which connection of a run with several the lines being added come from ("[2] "); empty
+    // otherwise. Each line of the log and of the log file begins with it, after the time.
+    std::string LogPrefix;
     void DisplayFTP();
     void ConnectButtonClick();
     void FormShow();

@@ -17,22 +17,21 @@ constexpr int StepsPerEntry = 1000;
 void TRunProgressView::Started() {
     Running = true;
     Done = 0;
-    Entry = 0;
-    Fraction = 0;
+    Entries.clear();
     ShowBar();
 }
 
 void TRunProgressView::EntryStarted(uint64_t id) {
-    RestoreRow();
-    Entry = id;
-    Fraction = 0;
+    RestoreRow(id); // carried on after a reconnect: started again
+    TRunning& entry = Entries[id];
     if (auto* row = Row(id))
-        EntryText = row->text(Column);
+        entry.Text = row->text(Column);
     ShowBar();
 }
 
 void TRunProgressView::Progress(uint64_t id, const TTransferSample& sample) {
-    if (!Running || id != Entry)
+    const auto entry = Entries.find(id);
+    if (!Running || entry == Entries.end())
         return;
     if (auto* row = Row(id)) {
         row->setText(Column, QString::fromStdString(ProgressText(sample)));
@@ -41,7 +40,7 @@ void TRunProgressView::Progress(uint64_t id, const TTransferSample& sample) {
         Queue.setColumnWidth(Column,
                              std::max(Queue.columnWidth(Column), view->sizeHintForColumn(Column)));
     }
-    Fraction =
+    entry->second.Fraction =
         sample.Total > 0 ? static_cast<double>(sample.Done) / static_cast<double>(sample.Total) : 0;
     ShowBar();
 }
@@ -49,45 +48,48 @@ void TRunProgressView::Progress(uint64_t id, const TTransferSample& sample) {
 void TRunProgressView::EntryDone(uint64_t id) {
     if (!Running)
         return;
-    if (id == Entry) {
-        Entry = 0;
-        Fraction = 0;
-    }
+    Entries.erase(id);
     ++Done;
     ShowBar();
 }
 
 void TRunProgressView::Ended() {
-    RestoreRow();
+    for (const auto& entry : Entries)
+        if (auto* row = Row(entry.first))
+            row->setText(Column, entry.second.Text);
+    Entries.clear();
     Running = false;
-    Entry = 0;
     Bar.hide();
 }
 
 QTreeWidgetItem* TRunProgressView::Row(uint64_t id) const {
-    // The running entry is the head, unless the user moved rows above it.
+    // A running entry is near the head, unless the user moved rows above it.
     for (int i = 0; i < Queue.topLevelItemCount(); ++i)
         if (roles::QueueId(Queue.topLevelItem(i)) == id)
             return Queue.topLevelItem(i);
     return nullptr;
 }
 
-void TRunProgressView::RestoreRow() {
-    if (Entry == 0)
+void TRunProgressView::RestoreRow(uint64_t id) {
+    const auto entry = Entries.find(id);
+    if (entry == Entries.end())
         return;
-    if (auto* row = Row(Entry))
-        row->setText(Column, EntryText);
-    EntryText.clear();
+    if (auto* row = Row(id))
+        row->setText(Column, entry->second.Text);
+    Entries.erase(entry);
 }
 
 void TRunProgressView::ShowBar() {
     if (!Running)
         return;
-    // Rows added while the run goes join it; the entry running is one of the rows left.
+    // Rows added while the run goes join it; the entries running are among the rows left.
     const int total = Done + Queue.topLevelItemCount();
+    double moving = 0;
+    for (const auto& entry : Entries)
+        moving += std::min(entry.second.Fraction, 1.0);
     Bar.setRange(0, std::max(total, 1) * StepsPerEntry);
-    Bar.setValue(Done * StepsPerEntry +
-                 static_cast<int>(std::min(Fraction, 1.0) * (StepsPerEntry - 1)));
+    Bar.setValue(std::min(total * StepsPerEntry,
+                          Done * StepsPerEntry + static_cast<int>(moving * (StepsPerEntry - 1))));
     Bar.setFormat(QString("%1 of %2 files").arg(Done).arg(total));
     Bar.setTextVisible(true);
     Bar.show();

@@ -1,12 +1,14 @@
 #pragma once
-// The queue run's progress in the window: the running entry's "Progress" cell, and the status
-// bar's progress bar for the whole run, shown while a run goes and hidden when it ends.
+// The queue run's progress in the window: the running entries' "Progress" cells (one, or one
+// per connection of a run with several), and the status bar's progress bar for the whole
+// run, shown while a run goes and hidden when it ends.
 
 #include "queue/TransferProgress.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <map>
 
 class QProgressBar;
 class QTreeWidget;
@@ -26,21 +28,26 @@ public:
     void Progress(uint64_t id, const TTransferSample& sample);
     // The entry `id` is done; its row leaves the queue next.
     void EntryDone(uint64_t id);
+    // The entry `id` stopped without being done: its row shows its own text again.
+    void EntryStopped(uint64_t id) { RestoreRow(id); }
     void Ended();
 
 private:
     QTreeWidgetItem* Row(uint64_t id) const;
     // The row's own text comes back once its transfer is no longer running.
-    void RestoreRow();
+    void RestoreRow(uint64_t id);
     void ShowBar();
+
+    struct TRunning {
+        QString Text;        // its "Progress" cell before the run wrote there
+        double Fraction = 0; // how much of it is in place, when its size is known
+    };
 
     QTreeWidget& Queue;
     QProgressBar& Bar;
     bool Running = false;
     int Done = 0;
-    uint64_t Entry = 0;  // the running entry; 0 for none
-    QString EntryText;   // its "Progress" cell before the run wrote there
-    double Fraction = 0; // how much of the running entry is in place, when its size is known
+    std::map<uint64_t, TRunning> Entries; // the running entries
 };
 
 } // namespace lumatrove

@@ -56,6 +56,7 @@ public:
         Progress.Progress(id, sample);
     }
     void RunEntryDone(uint64_t id) override { Progress.EntryDone(id); }
+    void RunEntryStopped(uint64_t id) override { Progress.EntryStopped(id); }
     void RunSummary(const std::string& text) override { Summary = text; }
     void RunEnded() override {
         Progress.Ended();
@@ -71,6 +72,7 @@ public:
         return AppPrompts().Message("Confirm", "The destination file already exists. Overwrite?",
                                     TMsgIcon::Confirmation, TMsgButtons::YesNo) == TMsgAnswer::Yes;
     }
+    void LogPrefix(const std::string& prefix) override { Form.LogPrefix = prefix; }
     TTrustAnswer TrustCertificate(const TCertificateQuestion& question) override {
         return AppPrompts().TrustCertificate(question);
     }

@@ -1,5 +1,7 @@
 #include "QueueModel.h"
 
+#include "EntryConflicts.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,6 +26,11 @@ void TQueueModel::SetObserver(std::function<void(const TQueueChange&)> observer)
 }
 
 void TQueueModel::Changed(const TQueueChange& change) {
+    {
+        std::lock_guard hold(Lock);
+        ++Changes;
+    }
+    ChangeCame.notify_all();
     std::lock_guard hold(ObserverLock);
     if (Observer)
         Observer(change);
@@ -170,21 +177,59 @@ std::optional<TQueuedEntry> TQueueModel::Claim() {
 }
 
 std::optional<TQueuedEntry> TQueueModel::Claim(const std::vector<uint64_t>& passOver) {
+    bool pending = false;
+    return Claim(passOver, pending);
+}
+
+std::optional<TQueuedEntry> TQueueModel::Claim(const std::vector<uint64_t>& passOver,
+                                               bool& pending) {
+    // Looking further than this past held-back entries costs more than the connections
+    // would win; the entries beyond wait for the next claim.
+    constexpr size_t MostHeldBack = 256;
     std::optional<TQueuedEntry> claimed;
+    pending = false;
     {
         std::lock_guard hold(Lock);
-        for (auto& item : Items)
-            if (item.State != TQueueState::Running &&
-                std::find(passOver.begin(), passOver.end(), item.Id) == passOver.end()) {
+        std::vector<const TQueuedEntry*> before; // running, or waiting ahead of the candidate
+        for (const auto& item : Items)
+            if (item.State == TQueueState::Running)
+                before.push_back(&item);
+        pending = !before.empty();
+        const auto passed = [&](uint64_t id) {
+            return std::find(passOver.begin(), passOver.end(), id) != passOver.end();
+        };
+        for (auto& item : Items) {
+            if (item.State == TQueueState::Running || passed(item.Id))
+                continue;
+            const bool held =
+                std::any_of(before.begin(), before.end(), [&](const TQueuedEntry* other) {
+                    return EntriesConflict(item, *other);
+                });
+            if (!held) {
                 item.State = TQueueState::Running;
                 item.Error.clear();
                 claimed = item;
                 break;
             }
+            pending = true;
+            if (before.size() >= MostHeldBack)
+                break;
+            before.push_back(&item);
+        }
     }
     if (claimed)
         Changed({TQueueChange::TKind::State, {claimed->Id}});
     return claimed;
+}
+
+uint64_t TQueueModel::Version() const {
+    std::lock_guard hold(Lock);
+    return Changes;
+}
+
+void TQueueModel::WaitForChange(uint64_t version, std::chrono::milliseconds most) const {
+    std::unique_lock hold(Lock);
+    ChangeCame.wait_for(hold, most, [&] { return Changes != version; });
 }
 
 void TQueueModel::RetryFailed() {

@@ -5,6 +5,8 @@
 
 #include "QueueEntry.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -82,6 +84,15 @@ public:
     // The same, passing over the entries `passOver` (those a run that goes on past failures
     // has already tried).
     std::optional<TQueuedEntry> Claim(const std::vector<uint64_t>& passOver);
+    // The same for one of several workers of a run: an entry that must wait for another (see
+    // EntriesConflict) while that one runs, or waits before it and is not passed over, is
+    // not handed out. `pending` tells, when nothing is handed out, whether an entry runs or
+    // was held back: one may come free when the queue next changes.
+    std::optional<TQueuedEntry> Claim(const std::vector<uint64_t>& passOver, bool& pending);
+    // A count that every change raises, and a wait for the queue to change after `version`
+    // (at most `most`: a worker also looks whether it must stop).
+    uint64_t Version() const;
+    void WaitForChange(uint64_t version, std::chrono::milliseconds most) const;
     // Every failed entry waits again, its error forgotten: a new run tries them again.
     void RetryFailed();
     // Done: it leaves the queue.
@@ -99,6 +110,8 @@ private:
     mutable std::mutex Lock;
     std::vector<TQueuedEntry> Items; // under Lock
     uint64_t NextId = 1;             // under Lock
+    uint64_t Changes = 0;            // under Lock
+    mutable std::condition_variable ChangeCame;
 
     // Recursive: a change made on the thread the observer runs on, while it runs, must not
     // wait for itself.

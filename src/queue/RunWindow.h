@@ -31,6 +31,8 @@ public:
         (void)sample;
     }
     virtual void RunEntryDone(uint64_t id) { (void)id; }
+    // The entry `id` did not get done this time (it failed, or waits again).
+    virtual void RunEntryStopped(uint64_t id) { (void)id; }
     // What a run that goes on past failures did, in words, for the status bar; before its end.
     virtual void RunSummary(const std::string& text) { (void)text; }
     virtual void RunEnded() {}

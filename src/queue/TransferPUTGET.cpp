@@ -3,6 +3,7 @@
 #include "DownloadDecision.h"
 #include "FailureDecision.h"
 #include "LocalFolders.h"
+#include "RunBoard.h"
 #include "ftp/Errors.h"
 #include "ftp/RemoteFolders.h"
 #include "ftp/Session.h"
@@ -150,26 +151,33 @@ bool TTransferThread::Reconnect() {
     return false;
 }
 
-void TTransferThread::Run() {
-    TFailurePolicy policy = TFailurePolicy::StopQueue;
+TFailurePolicy ReadFailurePolicy(const std::filesystem::path& settingsFile) {
     try {
-        policy = FailurePolicyFromNumber(
-            TSettings(SettingsFile).ReadInteger(keys::OnFailure, TSettingsReader::TransferWorker));
+        return FailurePolicyFromNumber(
+            TSettings(settingsFile).ReadInteger(keys::OnFailure, TSettingsReader::TransferWorker));
     } catch (const std::exception&) {
         // The first entry reads the settings again and fails with the reason, as it always did.
+        return TFailurePolicy::StopQueue;
     }
-    Queue.RetryFailed();
-    std::vector<uint64_t> passed; // tried by this run and left in the queue
+}
+
+void TTransferThread::Run() {
+    TQueueRunBoard board(Queue, ReadFailurePolicy(SettingsFile));
+    Work(board);
+    EndRun(board);
+}
+
+void TTransferThread::Work(TQueueRunBoard& board) {
+    board.Enlist();
+    const TFailurePolicy policy = board.Policy();
     std::unordered_map<uint64_t, int> losses;
-    int carriedOut = 0;
-    int failed = 0;
-    bool stopped = false;
     std::optional<TQueuedEntry> current; // carried on after a reconnect when set here
     bool ownLocalFile = false;
+    const auto stopRequested = [this] { return Link.StopRequested(); };
     while (!Link.StopRequested()) {
         const bool afterReconnect = current.has_value();
         if (!current) {
-            current = Queue.Claim(passed);
+            current = board.Claim(stopRequested);
             if (!current)
                 break;
             // A download's local file that was not there is this run's own: its bytes are
@@ -185,20 +193,27 @@ void TTransferThread::Run() {
         const TAttempt attempt = Attempt(*current, afterReconnect, ownLocalFile);
         if (!attempt.Failure) {
             Link.Post([id](TRunWindow& w) { w.RunEntryDone(id); });
+            board.CountDone();
             Queue.Finish(id);
-            ++carriedOut;
             current.reset();
             continue;
         }
+        Link.Post([id](TRunWindow& w) { w.RunEntryStopped(id); });
         TFailureAction action = FailureActionFor(policy, *attempt.Failure);
         if (action == TFailureAction::ReconnectAndCarryOn && ++losses[id] >= MaxLossesPerEntry)
             action = TFailureAction::GoOnMarked; // the entry itself seems to cost the connection
+        const bool goOn = action == TFailureAction::GoOnMarked ||
+                          action == TFailureAction::GoOnWaiting ||
+                          action == TFailureAction::ReconnectAndCarryOn;
+        // The other workers take nothing more from here; the entries they run finish.
+        if (!goOn)
+            board.Stop();
         switch (action) {
         case TFailureAction::StopMarked:
         case TFailureAction::GoOnMarked:
             Log(attempt.Error, TLogColour::Red);
+            board.CountFailed();
             Queue.Fail(id, attempt.Error);
-            ++failed;
             break;
         case TFailureAction::StopWaiting:
         case TFailureAction::GoOnWaiting:
@@ -208,35 +223,34 @@ void TTransferThread::Run() {
             Log(attempt.Error, TLogColour::Red);
             break;
         }
-        const bool goOn = action == TFailureAction::GoOnMarked ||
-                          action == TFailureAction::GoOnWaiting ||
-                          action == TFailureAction::ReconnectAndCarryOn;
         if (action != TFailureAction::ReconnectAndCarryOn) {
-            passed.push_back(id);
+            board.PassOver(id);
             current.reset();
         }
         // A marked entry that lost the connection leaves the rest to a connection made again.
         if (goOn && !ConnectionUsable() && !Link.StopRequested() && !Reconnect()) {
             if (current)
                 Queue.Release(std::exchange(current, std::nullopt)->Id);
-            stopped = true;
-            break;
+            board.WorkerLost();
+            return;
         }
-        if (!goOn) {
-            stopped = true;
+        if (!goOn)
             break;
-        }
     }
     if (current)
         Queue.Release(current->Id); // stopped between a reconnect and its entry
-    if (policy == TFailurePolicy::GoOn) {
-        stopped = stopped || Link.StopRequested();
-        const std::string summary = std::string(stopped ? "Queue stopped: " : "Queue done: ") +
-                                    std::to_string(carriedOut) + " carried out, " +
-                                    std::to_string(failed) + " failed.";
-        Log(summary, failed > 0 ? TLogColour::Red : TLogColour::Green);
+}
+
+void TTransferThread::EndRun(const TQueueRunBoard& board) {
+    if (board.Policy() == TFailurePolicy::GoOn) {
+        const std::string summary = board.Summary(Link.StopRequested());
+        Log(summary, board.AnyFailed() ? TLogColour::Red : TLogColour::Green);
         Link.Post([summary](TRunWindow& w) { w.RunSummary(summary); });
     }
+    LeaveBinary();
+}
+
+void TTransferThread::LeaveBinary() {
     // Many servers refuse SIZE in ASCII mode: a run leaves the session binary, however it
     // ended. A run cut short or a connection lost sends nothing, and the next login asks for
     // binary; the refresh after a run that ended well gets TYPE I now.

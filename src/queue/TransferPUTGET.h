@@ -6,6 +6,7 @@
 #include "QueueModel.h"
 #include "RunWindow.h"
 #include "WindowRelay.h"
+#include "prefs/FailurePolicy.h"
 
 #include <array>
 #include <chrono>
@@ -18,6 +19,11 @@
 namespace lumatrove {
 
 class TNetFTP;
+class TQueueRunBoard;
+
+// The user's choice for a failed entry, as the settings file holds it; stop when it cannot be
+// read.
+TFailurePolicy ReadFailurePolicy(const std::filesystem::path& settingsFile);
 
 // What the worker needs of the thread it runs on: the hop to the window, and the run's
 // bookkeeping there. Every call is made on the session's thread.
@@ -67,7 +73,17 @@ public:
     TTransferThread(const TTransferThread&) = delete;
     TTransferThread& operator=(const TTransferThread&) = delete;
 
+    // A whole run on this one connection: Work, then EndRun.
     void Run();
+    // One worker of a run, which others on connections of their own may share: claims and
+    // carries out entries until the run has nothing more for it or stops. A worker whose
+    // connection is gone for good leaves its entry to the others.
+    void Work(TQueueRunBoard& board);
+    // After every worker has ended: the counts of a run that goes on past failures, in the
+    // log and for the status bar, and the session left binary.
+    void EndRun(const TQueueRunBoard& board);
+    // The session binary for what follows, however the run ended.
+    void LeaveBinary();
 
 private:
     // False when the run must end (the user's No).

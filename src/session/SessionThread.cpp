@@ -2,6 +2,8 @@
 
 #include "SessionThread.h"
 
+#include "ExtraConnections.h"
+
 #include "ftp/Errors.h"
 #include "ftp/RemotePaths.h"
 #include "ftp/RemoteWalk.h"
@@ -11,8 +13,10 @@
 #include "prefs/ProgramPaths.h"
 #include "prefs/Prompts.h"
 #include "prefs/SettingsKeys.h"
+#include "prefs/TransferConnections.h"
 #include "prefs/TrustedCertificates.h"
 #include "queue/LocalWalk.h"
+#include "queue/RunBoard.h"
 #include "queue/TransferPUTGET.h"
 #include "queue/WindowRelay.h"
 
@@ -66,6 +70,20 @@ bool EntersFolder(TNetFTP& session, const std::string& folder) {
     return true;
 }
 
+// How many connections a queue run may use at once; one when the file does not say or
+// cannot be read (the run's first entry reports a file it cannot read).
+int ReadTransferConnections(const std::filesystem::path& settingsFile) {
+    if (settingsFile.empty())
+        return 1;
+    try {
+        return TransferConnectionsFromNumber(
+            TSettings(settingsFile)
+                .ReadInteger(keys::SimultaneousTransfers, TSettingsReader::TransferWorker));
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
 TNetUseTLS UseTLSFor(TEncryption encryption) {
     switch (encryption) {
     case TEncryption::Plain:
@@ -87,7 +105,7 @@ std::filesystem::path TrustFileBeside(const std::filesystem::path& settingsFile)
 
 } // namespace
 
-struct TSessionThread::State {
+struct TSessionThread::State : TExtraConnectionHost {
     using WindowCall = std::function<void(TSessionThread&, TSessionWindow&)>;
 
     State(TSessionThread& owner, TSessionWindow& window, std::filesystem::path settingsFile)
@@ -100,7 +118,7 @@ struct TSessionThread::State {
         Session.ClientInfo.SetClientVersion("1.0");
         Bind();
     }
-    ~State() {
+    ~State() override {
         // The events point into this object; silence them before the session closes.
         Session.OnStatus = nullptr;
         Session.OnDisconnected = nullptr;
@@ -113,14 +131,32 @@ struct TSessionThread::State {
         Session.OnCertificate = nullptr;
     }
 
-    // Hands a call to the window thread, unless the window has gone.
-    void ToWindow(WindowCall call) {
+    // Hands a call to the window thread, unless the window has gone. Session thread only:
+    // the log lines of a run with several connections carry the main one's number.
+    void ToWindow(WindowCall call) { ToWindowAs(Prefix, std::move(call)); }
+    void ToWindowAs(const std::string& prefix, WindowCall call) {
         std::lock_guard hold(WindowLock);
         if (!Window)
             return;
         TSessionThread* owner = Owner;
         TSessionWindow* window = Window;
-        window->Post([owner, window, call = std::move(call)] { call(*owner, *window); });
+        if (prefix.empty()) {
+            window->Post([owner, window, call = std::move(call)] { call(*owner, *window); });
+            return;
+        }
+        window->Post([owner, window, prefix, call = std::move(call)] {
+            window->LogPrefix(prefix);
+            struct TReset {
+                TSessionWindow* W;
+                ~TReset() { W->LogPrefix({}); }
+            } reset{window};
+            call(*owner, *window);
+        });
+    }
+    void ToWindowAs(const std::string& prefix, std::function<void(TSessionWindow&)> call) override {
+        ToWindowAs(prefix, WindowCall([call = std::move(call)](TSessionThread&, TSessionWindow& w) {
+                       call(w);
+                   }));
     }
     void Forget() {
         std::lock_guard hold(WindowLock);
@@ -135,26 +171,30 @@ struct TSessionThread::State {
     // Runs `call` on the window thread and waits for it to end: false when the operation is
     // cut short or the window goes first, or when the call threw (its failure is shown).
     bool Await(std::function<void(TSessionWindow&)> call) {
+        return AwaitAs(Prefix, std::move(call));
+    }
+    bool AwaitAs(const std::string& prefix, std::function<void(TSessionWindow&)> call) override {
         struct Slot {
             bool Done = false;
             bool Ran = false;
         };
         auto slot = std::make_shared<Slot>();
-        ToWindow([this, slot, call = std::move(call)](TSessionThread&, TSessionWindow& window) {
-            bool ran = false;
-            try {
-                call(window);
-                ran = true;
-            } catch (...) {
-                ShowFailure(std::current_exception());
-            }
-            {
-                std::lock_guard hold(AnswerLock);
-                slot->Done = true;
-                slot->Ran = ran;
-            }
-            Answered.notify_all();
-        });
+        ToWindowAs(prefix,
+                   [this, slot, call = std::move(call)](TSessionThread&, TSessionWindow& window) {
+                       bool ran = false;
+                       try {
+                           call(window);
+                           ran = true;
+                       } catch (...) {
+                           ShowFailure(std::current_exception());
+                       }
+                       {
+                           std::lock_guard hold(AnswerLock);
+                           slot->Done = true;
+                           slot->Ran = ran;
+                       }
+                       Answered.notify_all();
+                   });
         std::unique_lock hold(AnswerLock);
         Answered.wait(hold, [&] { return slot->Done || Aborted() || WindowGone(); });
         return slot->Done && slot->Ran && !Aborted();
@@ -178,6 +218,30 @@ struct TSessionThread::State {
     };
 
     bool Aborted() const { return AbortCount.load() != Generation; }
+
+    // The extra connections of a queue run, on their threads.
+    bool StopRequested() override { return Aborted(); }
+    bool Pause(std::chrono::milliseconds pause) override {
+        const auto wait = [this](std::chrono::milliseconds time) {
+            return PauseUnlessStopped(time);
+        };
+        return ReconnectPause ? ReconnectPause(pause, wait) : wait(pause);
+    }
+    void Enrol(TNetFTP& session) override {
+        std::lock_guard hold(ExtrasLock);
+        Extras.push_back(&session);
+    }
+    void Leave(TNetFTP& session) override {
+        std::lock_guard hold(ExtrasLock);
+        std::erase(Extras, &session);
+    }
+    void AbortExtras() {
+        std::lock_guard hold(ExtrasLock);
+        for (TNetFTP* session : Extras)
+            session->Abort();
+    }
+    std::mutex ExtrasLock;
+    std::vector<TNetFTP*> Extras; // under ExtrasLock
 
     void Bind() {
         Session.OnStatus = [this](TNetComponent*, TNetStatus status, const std::string& text) {
@@ -259,8 +323,10 @@ struct TSessionThread::State {
         std::string before;
         if (!TrustFile.empty()) {
             before = trusted.Find(Server).value_or("");
-            if (!before.empty() && EqualsIgnoringCase(before, certificate.Fingerprint))
+            if (!before.empty() && EqualsIgnoringCase(before, certificate.Fingerprint)) {
+                AcceptedFingerprint = certificate.Fingerprint;
                 return true;
+            }
         }
         const TCertificateQuestion question{Server, certificate, before};
         const TTrustAnswer answer = Hop.Ask<TTrustAnswer>(
@@ -280,6 +346,8 @@ struct TSessionThread::State {
                     ShowFailure(failure);
                 });
         }
+        if (answer != TTrustAnswer::No)
+            AcceptedFingerprint = certificate.Fingerprint;
         return answer != TTrustAnswer::No;
     }
 
@@ -435,6 +503,8 @@ struct TSessionThread::State {
     }
 
     bool Live = false;  // session thread: logged in, and the window not yet told it is over
+    std::string Prefix; // session thread: the main connection's number in a run with several
+    std::string AcceptedFingerprint; // session thread: the unverified certificate let through
     std::string Server; // session thread: the connection's key among the trusted certificates
     const std::filesystem::path TrustFile; // none: every unverified certificate is asked about
 
@@ -458,12 +528,7 @@ public:
         S.RestartAt = restartAt;
         Post([id](TRunWindow& w) { w.RunEntryStarted(id); });
     }
-    bool Pause(std::chrono::milliseconds pause) override {
-        const auto wait = [this](std::chrono::milliseconds time) {
-            return S.PauseUnlessStopped(time);
-        };
-        return (S.ReconnectPause ? S.ReconnectPause(pause, wait) : wait(pause)) && !S.Aborted();
-    }
+    bool Pause(std::chrono::milliseconds pause) override { return S.Pause(pause) && !S.Aborted(); }
     void Reconnect() override { S.Reconnect(); }
 
 protected:
@@ -701,7 +766,27 @@ void TSessionThread::RunQueue(std::shared_ptr<TQueueModel> queue,
          extensionList = std::move(extensionList)](State& s) {
             TRunRelay relay(s);
             TTransferThread run(s.Session, *queue, relay, settingsFile, extensionList);
-            run.Run();
+            TQueueRunBoard board(*queue, ReadFailurePolicy(settingsFile));
+            // More connections than entries would only log in and leave.
+            const int extra =
+                std::min(ReadTransferConnections(settingsFile), static_cast<int>(queue->Size())) -
+                1;
+            if (extra > 0) {
+                s.Prefix = "[1] ";
+                struct TPrefixReset {
+                    State& S;
+                    ~TPrefixReset() { S.Prefix.clear(); }
+                } prefixReset{s};
+                TExtraConnections extras(s, *queue, board,
+                                         {TNetFTPConnectionSettings::Of(s.Session),
+                                          s.AcceptedFingerprint, extra, 2, settingsFile,
+                                          extensionList});
+                run.Work(board);
+                extras.Join();
+            } else {
+                run.Work(board);
+            }
+            run.EndRun(board);
             s.ProgressEntry = 0; // an entry whose transfer never began
             s.RestartAt = 0;
             // The refresh that ends a run fails quietly.
@@ -751,6 +836,7 @@ void TSessionThread::SetReconnectPause(TReconnectPause pause) {
 void TSessionThread::Abort() {
     Shared->AbortCount.fetch_add(1);
     Shared->Session.Abort();
+    Shared->AbortExtras();
     { std::lock_guard hold(Shared->AnswerLock); }
     Shared->Answered.notify_all();
 }

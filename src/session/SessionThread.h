@@ -68,6 +68,10 @@ public:
     // A file of "View file" is ready in the temporary folder.
     virtual void ViewReady(const std::string& localFile) = 0;
 
+    // The log lines of the calls that follow begin with `prefix` (which connection of a run
+    // with several they come from), until it is set empty again.
+    virtual void LogPrefix(const std::string& prefix) { (void)prefix; }
+
     // A server certificate that neither the system nor the trusted certificates vouch for.
     virtual TTrustAnswer TrustCertificate(const TCertificateQuestion& question) = 0;
 };

@@ -3,6 +3,7 @@
 // again and compared byte for byte with the original; then deleted. pyftpdlib has machine
 // listings, vsftpd name listings only; each runs passive and active.
 
+#include "SessionClient.h"
 #include "ftp/Session.h"
 #include "queue/FolderEntries.h"
 #include "session/SessionThread.h"
@@ -25,111 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The test's thread is the window's: Post queues, Pump runs what was posted.
-class Window : public TSessionWindow {
-public:
-    void Post(std::function<void()> call) override {
-        {
-            std::lock_guard hold(Lock);
-            Calls.push_back(std::move(call));
-        }
-        Ready.notify_all();
-    }
-    bool PumpUntil(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + 60s;
-        while (!done()) {
-            std::unique_lock hold(Lock);
-            if (!Ready.wait_until(hold, until, [&] { return !Calls.empty(); }))
-                return false;
-            auto call = std::move(Calls.front());
-            Calls.pop_front();
-            hold.unlock();
-            call();
-        }
-        return true;
-    }
-    void RunLog(const std::string& text, TLogColour colour) override {
-        if (colour == TLogColour::Red)
-            Failures.push_back(text);
-    }
-    bool AskOverwrite() override { return true; }
-    TTrustAnswer TrustCertificate(const TCertificateQuestion&) override { return TTrustAnswer::No; }
-    void SetTransferControls(bool) override {}
-    void SessionStatus(TNetStatus, const std::string&) override {}
-    void SessionBanner(const std::string&, bool) override {}
-    void SessionLoggedIn(const TSessionSecurity&) override {}
-    void SessionClosed() override {}
-    void SessionWorkBegin(int64_t) override {}
-    void SessionWork(int64_t) override {}
-    void SessionWorkEnd(bool) override {}
-    void RefillStarted() override {}
-    void RefillEnded(const std::vector<TRemoteRow>&, const std::optional<std::string>&) override {}
-    void ViewReady(const std::string&) override {}
-
-    std::vector<std::string> Failures;
-
-private:
-    std::mutex Lock;
-    std::condition_variable Ready;
-    std::deque<std::function<void()>> Calls;
-};
-
-struct Client {
-    Window W;
-    std::shared_ptr<TQueueModel> Queue = std::make_shared<TQueueModel>();
-    TSessionThread Thread{W};
-    test::TempFolder Local;
-    bool Ended = false;
-    std::string Error;
-
-    TSessionDone Done() {
-        Ended = false;
-        Error.clear();
-        return [this](std::exception_ptr failure) {
-            Ended = true;
-            try {
-                if (failure)
-                    std::rethrow_exception(failure);
-            } catch (const std::exception& e) {
-                Error = e.what();
-            }
-        };
-    }
-    void Wait() {
-        ASSERT_TRUE(W.PumpUntil([this] { return Ended; }));
-        ASSERT_EQ(Error, "");
-    }
-    void Connect(int port, const std::string& user, const std::string& password, bool passive) {
-        Thread.SetPassive(passive);
-        Thread.Connect({"127.0.0.1", port, user, password}, Done());
-        Wait();
-    }
-    TWalkResult Walk(const std::string& folder, bool remote, bool forDeletion = false) {
-        std::vector<TFolderWalkResult> results;
-        auto done = Done();
-        Thread.WalkFolders({{folder, remote, false, forDeletion}}, nullptr,
-                           [&](std::vector<TFolderWalkResult> r, std::exception_ptr failure) {
-                               results = std::move(r);
-                               done(failure);
-                           });
-        Wait();
-        return results.empty() ? TWalkResult{} : results.front().Walk;
-    }
-    // Runs the queue; the red lines of the run.
-    std::vector<std::string> RunAll(const std::vector<QueueEntry>& entries) {
-        for (const auto& entry : entries)
-            Queue->Add(entry);
-        test::WriteBytes(Local / "ext.sav", ""); // all binary: the bytes come back as they went
-        W.Failures.clear();
-        Thread.RunQueue(Queue, Local / "settings.ini", Local / "ext.sav", Done());
-        Wait();
-        return W.Failures;
-    }
-    void Run(const std::vector<QueueEntry>& entries) {
-        EXPECT_EQ(RunAll(entries), std::vector<std::string>{});
-        EXPECT_EQ(Queue->Size(), 0u);
-    }
-};
+using test::Client;
 
 // Three levels, an empty folder, a file of no bytes, text by extension, names with blanks and
 // Latin-1 bytes, and a link back up the tree that a walk must not go round.

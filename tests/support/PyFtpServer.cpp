@@ -20,6 +20,10 @@ PyFtpServer::PyFtpServer(const std::string& address, Tls tls, int sendRate)
                        : std::vector<std::string>{});
 }
 
+PyFtpServer::PyFtpServer(PerAddressLimit limit) : Address("127.0.0.1") {
+    Start({"--max-per-address=" + std::to_string(limit.Connections)});
+}
+
 void PyFtpServer::Kill() {
     if (Child > 0) {
         ::kill(Child, SIGKILL);

@@ -1,6 +1,6 @@
 """A real FTP server for tests: pyftpdlib on 127.0.0.1 (or ADDRESS) and a free port.
 
-    ftp_server.py [--port=PORT] [--rate=BYTES] ROOT USER PASSWORD [COMMAND_LOG [ADDRESS
+    ftp_server.py [--port=PORT] [--rate=BYTES] [--max-per-address=N] ROOT USER PASSWORD [COMMAND_LOG [ADDRESS
                   [CERT_PEM offered|required]]]
 
 Prints the port on the first line of standard output, then serves until it is killed. With
@@ -9,6 +9,7 @@ CERT_PEM (key and certificate), the server speaks FTP over TLS: "offered" answer
 PROT P, "required" refuses a login or a data connection that is not encrypted. --port listens
 on that port instead of a free one (a server started again where the one before was killed);
 --rate sends at most BYTES a second on each data connection, so that a download lasts.
+--max-per-address=N lets at most N connections in from one address at a time.
 """
 import logging
 import os
@@ -55,6 +56,8 @@ def main():
     # not turned into question marks.
     handler.unicode_errors = "surrogateescape"
     server = FTPServer((address, int(options.get("port", 0))), handler)
+    if "max-per-address" in options:
+        server.max_cons_per_ip = int(options["max-per-address"])
     print(server.address[1], flush=True)
     # A test that dies without stopping us (a sanitizer halting it) must not leave us holding
     # its output open: serve only while the process that started us lives.
