@@ -1,13 +1,15 @@
 // Whole remote folders queued through the window: the walk counts in the status bar, Esc
 // stops it with nothing queued and the session still in step, and a run brings the folder's
-// files to the local folder.
+// files to the local folder, on one connection or several.
 
 #include "ServerWindow.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace lumatrove;
 using lumatrove::test::ServerWindow;
@@ -94,4 +96,32 @@ TEST(FolderQueue, DeletingALinkToAFolderRemovesTheLinkAndLeavesTheFolder) {
     EXPECT_FALSE(
         std::filesystem::exists(std::filesystem::symlink_status(s.Server.Root() / "link")));
     EXPECT_EQ(test::ReadBytes(s.Server.Root() / "real" / "sub" / "keep"), "k");
+}
+
+TEST(FolderQueue, AFolderComesDownOnSeveralConnectionsWithTheirNumbersInTheLog) {
+    // pyftpdlib loses track of connections when several of one client use active mode at
+    // once; the session tests run that against vsftpd.
+    ServerWindow s("[Proxies]\nPassive Connection=1\n[Transfer]\nSimultaneous Transfers=3\n");
+    std::filesystem::create_directories(s.Server.Root() / "site");
+    for (int i = 0; i < 12; ++i)
+        test::WriteBytes(s.Server.Root() / "site" / ("page" + std::to_string(i) + ".html"),
+                         std::string(static_cast<size_t>(100 + i), 'p'));
+    s.Form().RefreshAction->trigger();
+    s.W.Settle();
+    SelectRemote(s, "site");
+    s.Form().DownloadAction->trigger();
+    s.W.Settle();
+    ASSERT_EQ(s.Form().QueueRows().size(), 12u);
+    test::RunQueue(s.Form());
+    EXPECT_TRUE(s.Form().QueueRows().empty());
+    EXPECT_TRUE(s.W.Prompts->Errors().empty());
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(test::ReadBytes(s.W.Work / "site" / ("page" + std::to_string(i) + ".html")),
+                  std::string(static_cast<size_t>(100 + i), 'p'));
+    std::set<QString> numbers;
+    auto* log = s.Form().lbStatus;
+    for (int i = 0; i < log->count(); ++i)
+        if (log->item(i)->text().startsWith('['))
+            numbers.insert(log->item(i)->text().left(4));
+    EXPECT_EQ(numbers, (std::set<QString>{"[1] ", "[2] ", "[3] "}));
 }

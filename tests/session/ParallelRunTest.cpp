@@ -8,6 +8,7 @@
 #include "queue/FolderEntries.h"
 #include "support/PyFtpServer.h"
 #include "support/RandomBytes.h"
+#include "support/VsftpdServer.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -223,4 +224,68 @@ TEST(ParallelRun, StoppingAFourConnectionRunEndsEveryConnectionInTime) {
     c.Thread.Abort();
     EXPECT_TRUE(c.Thread.WaitIdle(1500, [&] { c.W.PumpSome(std::chrono::milliseconds(20)); }));
     EXPECT_EQ(c.Queue->Size(), 8u) << "every entry is still queued";
+}
+
+TEST(ParallelRun, ExtraConnectionsAreEncryptedAsTheMainOneAndGoOnWithTheCertificateLetThrough) {
+    PyFtpServer server("127.0.0.1", PyFtpServer::Tls::Required);
+    fs::create_directories(server.Root() / "down");
+    Client c;
+    fs::create_directories(c.Local / "got");
+    std::vector<QueueEntry> entries;
+    for (int i = 0; i < 12; ++i) {
+        test::WriteBytes(server.Root() / "down" / Name("d", i), test::RandomBytes(3000, i));
+        entries.push_back(MakeQueueEntry("GET", Name("d", i), "3 KB", "/down/",
+                                         c.Local.path().string() + "/got/", "h"));
+    }
+    // The user lets the self-signed certificate through for this connection only.
+    c.W.Trust = TTrustAnswer::Once;
+    c.Thread.SetPassive(true);
+    c.Thread.Connect({"127.0.0.1", server.Port(), PyFtpServer::User, PyFtpServer::Password,
+                      TEncryption::RequireExplicit},
+                     c.Done());
+    c.Wait();
+    Settings(c, "[Transfer]\nSimultaneous Transfers=3\n");
+    c.Run(entries);
+    EXPECT_EQ(c.W.TrustAsked, 1) << "the extra connections show the same certificate";
+    EXPECT_EQ(Sent(server, "USER").size(), 3u);
+    // The server requires TLS: a login in clear would have been refused.
+    EXPECT_EQ(Sent(server, "AUTH").size(), 3u);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(test::ReadBytes(c.Local / "got" / Name("d", i)), test::RandomBytes(3000, i));
+}
+
+TEST(ParallelRun, ThreeTlsConnectionsToAServerDemandingSessionReuseInBothModes) {
+    if (const std::string why = test::VsftpdServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    for (bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        test::VsftpdServer server;
+        Client c;
+        fs::create_directories(c.Local / "got");
+        fs::create_directories(c.Local / "up");
+        const std::string local = c.Local.path().string() + "/";
+        std::vector<QueueEntry> entries;
+        for (int i = 0; i < 20; ++i) {
+            test::WriteBytes(server.Uploads() / Name("d", i), test::RandomBytes(20000, i));
+            test::WriteBytes(c.Local / "up" / Name("u", i), test::RandomBytes(20000, 100 + i));
+            entries.push_back(
+                MakeQueueEntry("GET", Name("d", i), "20 KB", "/incoming/", local + "got/", "h"));
+            entries.push_back(
+                MakeQueueEntry("PUT", Name("u", i), "20 KB", local + "up/", "/incoming/", "h"));
+        }
+        c.W.Trust = TTrustAnswer::Once;
+        c.Thread.SetPassive(passive);
+        c.Thread.Connect({"127.0.0.1", server.Port(), test::VsftpdServer::User,
+                          test::VsftpdServer::Password, TEncryption::RequireExplicit},
+                         c.Done());
+        c.Wait();
+        Settings(c, "[Transfer]\nSimultaneous Transfers=3\n");
+        c.Run(entries);
+        EXPECT_EQ(Prefixes(c.W.Lines), (std::set<std::string>{"[1] ", "[2] ", "[3] "}));
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(test::ReadBytes(c.Local / "got" / Name("d", i)), test::RandomBytes(20000, i));
+            EXPECT_EQ(test::ReadBytes(server.Uploads() / Name("u", i)),
+                      test::RandomBytes(20000, 100 + i));
+        }
+    }
 }

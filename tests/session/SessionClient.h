@@ -58,7 +58,10 @@ public:
         Lines.push_back(Prefix + text);
     }
     bool AskOverwrite() override { return true; }
-    TTrustAnswer TrustCertificate(const TCertificateQuestion&) override { return TTrustAnswer::No; }
+    TTrustAnswer TrustCertificate(const TCertificateQuestion&) override {
+        ++TrustAsked;
+        return Trust;
+    }
     void SetTransferControls(bool) override {}
     void SessionStatus(TNetStatus, const std::string& text) override {
         Lines.push_back(Prefix + text);
@@ -79,6 +82,8 @@ public:
     std::vector<std::string> Lines;    // the run's lines and the sessions' status lines
     std::vector<uint64_t> Started;     // the entries begun, in order
     std::string Prefix;
+    TTrustAnswer Trust = TTrustAnswer::No;
+    int TrustAsked = 0;
 
 private:
     std::mutex Lock;
