@@ -1,6 +1,7 @@
 #include "ExtraConnections.h"
 
 #include "SessionThread.h"
+#include "TransferReport.h"
 #include "ftp/Errors.h"
 #include "ftp/Session.h"
 #include "net/TextLines.h"
@@ -27,35 +28,11 @@ public:
         Session.OnBannerAfterLogin = [this](TNetFTP*, const std::string& text) {
             ToWindow([text](TSessionWindow& w) { w.SessionBanner(text, true); });
         };
-        Session.OnWorkBegin = [this](TNetComponent*, TWorkMode, int64_t maximum) {
-            int64_t total = -1;
-            if (maximum > 0)
-                total = RestartAt + maximum;
-            else if (Entry != 0 && !Session.LastReply.Text.empty())
-                total = SizeInReply(Session.LastReply.Text.back());
-            Sampler.Begin(TProgressSampler::Clock::now(), RestartAt, total);
-            RestartAt = 0;
-            ToWindow([maximum](TSessionWindow& w) { w.SessionWorkBegin(maximum); });
-        };
-        Session.OnWork = [this](TNetComponent*, TWorkMode, int64_t count) {
-            if (auto sample = Sampler.Work(TProgressSampler::Clock::now(), count))
-                Report(*sample);
-        };
-        Session.OnWorkEnd = [this](TNetComponent* sender, TWorkMode mode) {
-            const TNetComponent::TWorkRecord& work = sender->WorkInfo(mode);
-            const bool completed = work.Completed;
-            Report(Sampler.End(TProgressSampler::Clock::now(), work.Count));
-            Entry = 0;
-            ToWindow([completed](TSessionWindow& w) { w.SessionWorkEnd(completed); });
-        };
     }
     ~TExtraRelay() override {
         Session.OnStatus = nullptr;
         Session.OnBannerBeforeLogin = nullptr;
         Session.OnBannerAfterLogin = nullptr;
-        Session.OnWorkBegin = nullptr;
-        Session.OnWork = nullptr;
-        Session.OnWorkEnd = nullptr;
     }
 
     // Logged in: what the login said reaches the window now, and all that follows at once. A
@@ -72,8 +49,7 @@ public:
     }
     bool StopRequested() override { return Host.StopRequested(); }
     void EntryStarted(uint64_t id, int64_t restartAt) override {
-        Entry = id;
-        RestartAt = restartAt;
+        Transfers.EntryStarting(id, restartAt);
         Post([id](TRunWindow& w) { w.RunEntryStarted(id); });
     }
     bool Pause(std::chrono::milliseconds pause) override {
@@ -102,19 +78,15 @@ private:
         else
             Host.ToWindowAs(Prefix, std::move(call));
     }
-    void Report(const TTransferSample& sample) {
-        if (Entry != 0)
-            ToWindow([id = Entry, sample](TSessionWindow& w) { w.RunProgress(id, sample); });
-    }
-
     TExtraConnectionHost& Host;
     TNetFTP& Session;
     const std::string Prefix;
-    TProgressSampler Sampler;
-    uint64_t Entry = 0;
-    int64_t RestartAt = 0;
     bool Holding = true;
     std::vector<std::function<void(TSessionWindow&)>> Held;
+    // Last: bound to the session while the rest stands.
+    TTransferReport Transfers{
+        Session, [this](std::function<void(TSessionWindow&)> call) { ToWindow(std::move(call)); },
+        false};
 };
 
 // "421 Too many connections." from a reply's failure; the text alone from any other.

@@ -3,6 +3,7 @@
 #include "SessionThread.h"
 
 #include "ExtraConnections.h"
+#include "TransferReport.h"
 
 #include "ftp/Errors.h"
 #include "ftp/RemotePaths.h"
@@ -122,9 +123,7 @@ struct TSessionThread::State : TExtraConnectionHost {
         // The events point into this object; silence them before the session closes.
         Session.OnStatus = nullptr;
         Session.OnDisconnected = nullptr;
-        Session.OnWorkBegin = nullptr;
-        Session.OnWork = nullptr;
-        Session.OnWorkEnd = nullptr;
+        Transfers.reset();
         Session.OnBannerBeforeLogin = nullptr;
         Session.OnBannerAfterLogin = nullptr;
         Session.OnAfterClientLogin = nullptr;
@@ -270,49 +269,12 @@ struct TSessionThread::State : TExtraConnectionHost {
             return TrustCertificate(certificate);
         };
         Session.OnDisconnected = [this](TNetTCPConnection*) { ReportClosed(); };
-        Session.OnWorkBegin = [this](TNetComponent*, TWorkMode, int64_t maximum) {
-            BeginProgress(maximum);
-            ToWindow(
-                [maximum](TSessionThread&, TSessionWindow& w) { w.SessionWorkBegin(maximum); });
-        };
-        // Called after every chunk: the window hears of it only when a sample is due.
-        Session.OnWork = [this](TNetComponent*, TWorkMode, int64_t count) {
-            if (auto sample = Sampler.Work(TProgressSampler::Clock::now(), count))
-                ReportProgress(*sample);
-        };
-        Session.OnWorkEnd = [this](TNetComponent* sender, TWorkMode mode) {
-            const TNetComponent::TWorkRecord& work = sender->WorkInfo(mode);
-            const bool completed = work.Completed;
-            ReportProgress(Sampler.End(TProgressSampler::Clock::now(), work.Count));
-            ProgressEntry = 0;
-            ToWindow(
-                [completed](TSessionThread&, TSessionWindow& w) { w.SessionWorkEnd(completed); });
-        };
-    }
-
-    // A transfer starts. A queue entry's download learns its size from the engine (an upload)
-    // or from the server's reply that opens it, when the server gives one.
-    void BeginProgress(int64_t maximum) {
-        int64_t total = -1;
-        if (maximum > 0)
-            total = RestartAt + maximum;
-        else if (ProgressEntry != 0 && !Session.LastReply.Text.empty())
-            total = SizeInReply(Session.LastReply.Text.back());
-        Sampler.Begin(TProgressSampler::Clock::now(), RestartAt, total);
-        RestartAt = 0;
-        LastMoved = 0;
-    }
-
-    void ReportProgress(const TTransferSample& sample) {
-        if (sample.Moved != LastMoved)
-            ToWindow([moved = sample.Moved](TSessionThread&, TSessionWindow& w) {
-                w.SessionWork(moved);
-            });
-        LastMoved = sample.Moved;
-        if (ProgressEntry != 0)
-            ToWindow([id = ProgressEntry, sample](TSessionThread&, TSessionWindow& w) {
-                w.RunProgress(id, sample);
-            });
+        Transfers = std::make_unique<TTransferReport>(
+            Session,
+            [this](std::function<void(TSessionWindow&)> call) {
+                ToWindow([call = std::move(call)](TSessionThread&, TSessionWindow& w) { call(w); });
+            },
+            true);
     }
 
     // A certificate the system did not vouch for: one the user trusts always for this server
@@ -471,11 +433,8 @@ struct TSessionThread::State : TExtraConnectionHost {
     std::condition_variable Answered;
     TWindowHop Hop{*this};
 
-    // Session thread: the transfer's progress, and the queue entry it belongs to (0 for none).
-    TProgressSampler Sampler;
-    uint64_t ProgressEntry = 0;
-    int64_t RestartAt = 0;
-    int64_t LastMoved = 0;
+    // Session thread: the transfers' lines and progress, bound to the session.
+    std::unique_ptr<TTransferReport> Transfers;
 
     // Session thread: the wait before a queue run's try to reconnect, and whether one is made.
     TReconnectPause ReconnectPause;
@@ -524,8 +483,7 @@ public:
     }
     bool StopRequested() override { return S.Aborted(); }
     void EntryStarted(uint64_t id, int64_t restartAt) override {
-        S.ProgressEntry = id;
-        S.RestartAt = restartAt;
+        S.Transfers->EntryStarting(id, restartAt);
         Post([id](TRunWindow& w) { w.RunEntryStarted(id); });
     }
     bool Pause(std::chrono::milliseconds pause) override { return S.Pause(pause) && !S.Aborted(); }
@@ -787,8 +745,7 @@ void TSessionThread::RunQueue(std::shared_ptr<TQueueModel> queue,
                 run.Work(board);
             }
             run.EndRun(board);
-            s.ProgressEntry = 0; // an entry whose transfer never began
-            s.RestartAt = 0;
+            s.Transfers->Forget(); // an entry whose transfer never began
             // The refresh that ends a run fails quietly.
             if (!s.Aborted() && s.Session.IsConnected()) {
                 try {
