@@ -50,7 +50,8 @@ void TRunProgressView::EntryDone(uint64_t id) {
         return;
     Entries.erase(id);
     ++Done;
-    ShowBar();
+    // Its row leaves the queue right after this: it is counted as done, not as left to do.
+    ShowBar(Row(id) ? 1 : 0);
 }
 
 void TRunProgressView::Ended() {
@@ -79,11 +80,11 @@ void TRunProgressView::RestoreRow(uint64_t id) {
     Entries.erase(entry);
 }
 
-void TRunProgressView::ShowBar() {
+void TRunProgressView::ShowBar(int leaving) {
     if (!Running)
         return;
     // Rows added while the run goes join it; the entries running are among the rows left.
-    const int total = Done + Queue.topLevelItemCount();
+    const int total = Done + Queue.topLevelItemCount() - leaving;
     double moving = 0;
     for (const auto& entry : Entries)
         moving += std::min(entry.second.Fraction, 1.0);

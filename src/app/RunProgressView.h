@@ -36,7 +36,8 @@ private:
     QTreeWidgetItem* Row(uint64_t id) const;
     // The row's own text comes back once its transfer is no longer running.
     void RestoreRow(uint64_t id);
-    void ShowBar();
+    // `leaving`: rows still shown that are done.
+    void ShowBar(int leaving = 0);
 
     struct TRunning {
         QString Text;        // its "Progress" cell before the run wrote there

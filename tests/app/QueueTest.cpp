@@ -1,4 +1,6 @@
 #include "ServerWindow.h"
+#include "app/ItemRoles.h"
+#include "app/RunProgressView.h"
 #include "queue/QueueFile.h"
 #include "support/PyFtpServer.h"
 #include "support/ScriptedFtpPeer.h"
@@ -587,6 +589,43 @@ TEST(QueueRun, ProgressOfAnUploadAResumedDownloadAndAFailure) {
     EXPECT_EQ(last[1].BarText, "1 of 3 files");
     EXPECT_EQ(s.Form().Queue->topLevelItem(0)->text(6), "");
     EXPECT_FALSE(s.Form().ProgressBar->isVisible());
+}
+
+// Several connections: each running entry shows its own progress in its row, the bar adds
+// up what moves, and an entry that stops gets its own text back while the others go on.
+TEST(QueueRun, ProgressOfEntriesRunningAtOnce) {
+    QTreeWidget queue;
+    queue.setColumnCount(7);
+    QProgressBar bar;
+    for (uint64_t id = 1; id <= 3; ++id) {
+        auto* row = new QTreeWidgetItem(&queue);
+        row->setText(0, QString("e%1").arg(id));
+        row->setText(6, "own");
+        row->setData(0, roles::Id, QVariant::fromValue<qulonglong>(id));
+    }
+    TRunProgressView view(queue, bar);
+    view.Started();
+    view.EntryStarted(1);
+    view.EntryStarted(2);
+    view.Progress(1, {500, 1000, 0, 500});
+    view.Progress(2, {250, 1000, 0, 250});
+    EXPECT_TRUE(StartsWith(queue.topLevelItem(0)->text(6).toStdString(), "50%"));
+    EXPECT_TRUE(StartsWith(queue.topLevelItem(1)->text(6).toStdString(), "25%"));
+    EXPECT_EQ(queue.topLevelItem(2)->text(6), "own");
+    EXPECT_EQ(bar.maximum(), 3000);
+    EXPECT_EQ(bar.value(), static_cast<int>(0.75 * 999));
+    EXPECT_EQ(bar.text(), "0 of 3 files");
+
+    view.EntryStopped(2);
+    EXPECT_EQ(queue.topLevelItem(1)->text(6), "own");
+    view.Progress(2, {500, 1000, 0, 500}); // a late sample of a stopped entry shows nothing
+    EXPECT_EQ(queue.topLevelItem(1)->text(6), "own");
+    view.EntryDone(1);
+    delete queue.topLevelItem(0); // the done entry leaves the queue
+    EXPECT_EQ(bar.text(), "1 of 3 files");
+    view.Ended();
+    EXPECT_EQ(queue.topLevelItem(0)->text(6), "own");
+    EXPECT_FALSE(bar.isVisible());
 }
 
 // Going on past a failure: the refused entry keeps its row with a red icon and the server's
