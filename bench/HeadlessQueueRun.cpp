@@ -91,14 +91,19 @@ private:
     std::deque<std::function<void()>> Calls; // under Lock
 };
 
+// A failure's message on one line: a server's reply text comes with its line end.
 std::string Message(std::exception_ptr failure) {
+    std::string text = "unknown failure";
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        return e.what();
+        text = e.what();
     } catch (...) {
-        return "unknown failure";
+        // Nothing to read from it: the text above stands.
     }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point started) {
