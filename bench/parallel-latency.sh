@@ -35,43 +35,13 @@ for c in $counts; do
   [[ "$c" =~ ^[0-9]+$ ]] && ((c >= 1)) || { echo "file counts: whole numbers"; exit 2; }
 done
 [[ $(id -u) -eq 0 ]] || { echo "needs root for the network namespaces"; exit 2; }
-wire=${DELAYWIRE:-$root/../shared/tools/netdelay/delaywire.py}
-[[ -f "$wire" ]] || { echo "delaywire.py not found; set DELAYWIRE"; exit 2; }
-
-need=()
+. "$root/bench/latency-lab.sh"
 server_pkg=vsftpd
 [[ "$server_kind" == pyftpdlib ]] && server_pkg=python3-pyftpdlib
-for pkg in "$server_pkg" lftp curl iproute2; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
-done
-if [[ ${#need[@]} -gt 0 ]]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
-fi
-if command -v systemctl >/dev/null && systemctl is-active --quiet vsftpd 2>/dev/null; then
-  systemctl disable --now vsftpd || true
-fi
-(cd "$root" && cmake --preset release >/dev/null &&
-  cmake --build --preset release --target ftp_bench >/dev/null)
-bench="$root/build-rel/bench/ftp_bench"
+lab_install "$server_pkg" lftp curl iproute2
+lab_build_bench
+lab_work parallel
 
-net=$((200 + RANDOM % 50))
-cli="lt-cli-$$"
-srv="lt-srv-$$"
-host="10.$net.0.2"
-port=2121
-work=$(mktemp -d /tmp/lumatrove-parallel-XXXXXX)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  ip netns del "$cli" 2>/dev/null || true
-  ip netns del "$srv" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/root" "$work/empty"
 for count in $counts; do
   mkdir -p "$work/root/flat$count"
   for ((n = 1; n <= count; n++)); do
@@ -80,46 +50,7 @@ for count in $counts; do
 done
 chmod -R a+rX "$work/root"
 
-ip netns add "$cli"
-ip netns add "$srv"
-ip netns exec "$cli" ip link set lo up
-ip netns exec "$srv" ip link set lo up
-python3 "$wire" "$cli" "$srv" "$delay" "$net" > "$work/wire.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q "delaywire up" "$work/wire.out" && break; sleep 0.1; done
-grep -q "delaywire up" "$work/wire.out" || { cat "$work/wire.out"; exit 1; }
-
-if [[ "$server_kind" == vsftpd ]]; then
-  # Any number of connections from the one client address, each with its passive port.
-  cat > "$work/vsftpd.conf" <<CONF
-listen=YES
-listen_address=$host
-listen_port=$port
-background=NO
-anonymous_enable=YES
-local_enable=NO
-anon_root=$work/root
-no_anon_password=YES
-secure_chroot_dir=$work/empty
-pasv_enable=YES
-pasv_address=$host
-seccomp_sandbox=NO
-isolate=NO
-isolate_network=NO
-xferlog_enable=NO
-max_per_ip=0
-max_clients=0
-CONF
-  ip netns exec "$srv" /usr/sbin/vsftpd "$work/vsftpd.conf" &
-else
-  ip netns exec "$srv" /usr/bin/python3 -m pyftpdlib -i "$host" -p "$port" -d "$work/root" \
-    > "$work/pyftpdlib.log" 2>&1 &
-fi
-pids+=($!)
-for _ in $(seq 100); do
-  ip netns exec "$cli" bash -c "exec 3<>/dev/tcp/$host/$port" 2>/dev/null && break
-  sleep 0.1
-done
+lab_start "$delay" "$server_kind"
 
 # curl's list: one URL a line, each saved under its own name.
 for count in $counts; do
@@ -128,12 +59,6 @@ for count in $counts; do
   done > "$work/curl-$count.conf"
 done
 
-in_cli() { timeout 1800 ip netns exec "$cli" "$@"; } # a client that hangs fails the run
-elapsed() { # command...: prints the wall seconds; the command's output is kept in $work/out
-  local start=$EPOCHREALTIME
-  "$@" > "$work/out" 2>&1 || { echo "failed: $*" >&2; cat "$work/out" >&2; exit 1; }
-  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'
-}
 same_folder() { diff -r "$work/root/flat$1" "$2" > /dev/null || { echo "folder differs: $2" >&2; exit 1; }; }
 
 # client count connections: downloads flatCOUNT into $work/client and checks it
