@@ -21,41 +21,12 @@ delay=${2:-10}
 server_kind=${3:-vsftpd}
 [[ "$server_kind" == vsftpd || "$server_kind" == pyftpdlib ]] || { echo "server: vsftpd or pyftpdlib"; exit 2; }
 [[ $(id -u) -eq 0 ]] || { echo "needs root for the network namespaces"; exit 2; }
-wire=${DELAYWIRE:-$root/../shared/tools/netdelay/delaywire.py}
-[[ -f "$wire" ]] || { echo "delaywire.py not found; set DELAYWIRE"; exit 2; }
+. "$root/bench/latency-lab.sh"
+lab_install vsftpd lftp python3-pyftpdlib iproute2
+lab_build_bench
+lab_work folders
 
-need=()
-for pkg in vsftpd lftp python3-pyftpdlib iproute2; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
-done
-if [[ ${#need[@]} -gt 0 ]]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
-fi
-if command -v systemctl >/dev/null && systemctl is-active --quiet vsftpd 2>/dev/null; then
-  systemctl disable --now vsftpd || true
-fi
-(cd "$root" && cmake --preset release >/dev/null &&
-  cmake --build --preset release --target ftp_bench >/dev/null)
-bench="$root/build-rel/bench/ftp_bench"
-
-net=$((200 + RANDOM % 50))
-cli="lt-cli-$$"
-srv="lt-srv-$$"
-host="10.$net.0.2"
-port=2121
-work=$(mktemp -d /tmp/lumatrove-folders-XXXXXX)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  ip netns del "$cli" 2>/dev/null || true
-  ip netns del "$srv" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/root/tree" "$work/empty"
+mkdir -p "$work/root/tree"
 for ((f = 1; f <= 50; f++)); do
   folder=$(printf '%s/root/tree/folder %02d' "$work" "$f")
   mkdir -p "$folder"
@@ -65,52 +36,8 @@ for ((f = 1; f <= 50; f++)); do
 done
 chmod -R a+rX "$work/root"
 
-ip netns add "$cli"
-ip netns add "$srv"
-ip netns exec "$cli" ip link set lo up
-ip netns exec "$srv" ip link set lo up
-python3 "$wire" "$cli" "$srv" "$delay" "$net" > "$work/wire.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q "delaywire up" "$work/wire.out" && break; sleep 0.1; done
-grep -q "delaywire up" "$work/wire.out" || { cat "$work/wire.out"; exit 1; }
+lab_start "$delay" "$server_kind"
 
-if [[ "$server_kind" == vsftpd ]]; then
-  cat > "$work/vsftpd.conf" <<CONF
-listen=YES
-listen_address=$host
-listen_port=$port
-background=NO
-anonymous_enable=YES
-local_enable=NO
-anon_root=$work/root
-no_anon_password=YES
-secure_chroot_dir=$work/empty
-pasv_enable=YES
-pasv_address=$host
-seccomp_sandbox=NO
-isolate=NO
-isolate_network=NO
-xferlog_enable=NO
-max_per_ip=0
-max_clients=0
-CONF
-  ip netns exec "$srv" /usr/sbin/vsftpd "$work/vsftpd.conf" &
-else
-  ip netns exec "$srv" /usr/bin/python3 -m pyftpdlib -i "$host" -p "$port" -d "$work/root" \
-    > "$work/pyftpdlib.log" 2>&1 &
-fi
-pids+=($!)
-for _ in $(seq 100); do
-  ip netns exec "$cli" bash -c "exec 3<>/dev/tcp/$host/$port" 2>/dev/null && break
-  sleep 0.1
-done
-
-in_cli() { ip netns exec "$cli" "$@"; }
-elapsed() { # command...: prints the wall seconds
-  local start=$EPOCHREALTIME
-  "$@" > "$work/out" 2>&1 || { echo "failed: $*" >&2; cat "$work/out" >&2; exit 1; }
-  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'
-}
 same_tree() { diff -r "$work/root/tree" "$1" > /dev/null || { echo "tree differs: $1" >&2; exit 1; }; }
 
 walk_ours() { in_cli "$bench" "$host" "$port" anonymous "" passive walk /tree; }

@@ -6,19 +6,25 @@
 //   ftp_bench [OPTIONS] HOST PORT USER PASSWORD passive|active list [FOLDER]
 //   ftp_bench [OPTIONS] HOST PORT USER PASSWORD passive|active walk FOLDER
 //   ftp_bench [OPTIONS] HOST PORT USER PASSWORD passive|active mirror FOLDER LOCAL
+//   ftp_bench [OPTIONS] HOST PORT USER PASSWORD passive|active queue FOLDER LOCAL CONNECTIONS
 //
 // walk finds every file and folder below FOLDER, as queueing a remote folder does; mirror
 // walks it and then downloads it into LOCAL entry by entry, as a queue run does, and prints
-// the two times apart.
+// the two times apart. queue is the run itself, as the window starts it: through the session
+// thread, FOLDER walked and queued for download into LOCAL (which receives FOLDER's last part),
+// then the queue run with the Simultaneous Transfers preference at CONNECTIONS (1 to 10); it
+// fails unless every entry was carried out.
 //
 // Options: --tls explicit|implicit|if-available (FTP over TLS: AUTH TLS required, TLS from the
 // first byte, or AUTH TLS when offered); --trust SHA256 (a certificate to accept by its
 // fingerprint, hex with or without colons, when the system's trust store does not vouch for
 // it). HOST may be an IPv6 address.
 
+#include "HeadlessQueueRun.h"
 #include "ftp/RemotePaths.h"
 #include "ftp/RemoteWalk.h"
 #include "ftp/Session.h"
+#include "prefs/TransferConnections.h"
 #include "queue/LocalFolders.h"
 
 #include <chrono>
@@ -50,7 +56,7 @@ int Usage() {
     std::fprintf(stderr, "usage: ftp_bench [--tls explicit|implicit|if-available] [--trust SHA256] "
                          "HOST PORT USER PASSWORD passive|active "
                          "download REMOTE LOCAL | upload LOCAL REMOTE | list [FOLDER] | "
-                         "walk FOLDER | mirror FOLDER LOCAL\n");
+                         "walk FOLDER | mirror FOLDER LOCAL | queue FOLDER LOCAL CONNECTIONS\n");
     return 2;
 }
 
@@ -110,6 +116,41 @@ bool ReadOptions(int& argc, char**& argv, TNetFTP& ftp, std::string& trusted) {
     return true;
 }
 
+// The queue action's connection, as the options set it up on `ftp`.
+int Queue(const TNetFTP& ftp, const std::string& trusted, char** argv) {
+    bench::TQueueRunRequest request;
+    request.Host = argv[1];
+    request.Port = std::atoi(argv[2]);
+    request.User = argv[3];
+    request.Password = argv[4];
+    request.Passive = std::string(argv[5]) == "passive";
+    switch (ftp.UseTLS) {
+    case TNetUseTLS::utUseRequireTLS:
+        request.Encryption = TEncryption::RequireExplicit;
+        break;
+    case TNetUseTLS::utUseImplicitTLS:
+        request.Encryption = TEncryption::RequireImplicit;
+        break;
+    case TNetUseTLS::utUseExplicitTLS:
+        request.Encryption = TEncryption::ExplicitIfAvailable;
+        break;
+    default:
+        break;
+    }
+    request.TrustedFingerprint = trusted;
+    request.Folder = argv[7];
+    request.Local = argv[8];
+    request.Connections = std::atoi(argv[9]);
+    if (request.Connections != TransferConnectionsFromNumber(request.Connections))
+        return Usage();
+    try {
+        return bench::RunQueueHeadless(request);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ftp_bench: %s\n", e.what());
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -119,6 +160,8 @@ int main(int argc, char** argv) {
     if (!ReadOptions(argc, argv, ftp, trusted) || argc < 7)
         return Usage();
     const std::string action = argv[6];
+    if (action == "queue")
+        return argc >= 10 ? Queue(ftp, trusted, argv) : Usage();
     ftp.OnCertificate = [&trusted](const TNetCertificate& certificate) {
         if (!trusted.empty() && certificate.Fingerprint == trusted)
             return true;
