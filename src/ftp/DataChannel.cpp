@@ -293,24 +293,25 @@ void TNetFTP::Carry(TNetIOHandlerStack& io, const std::function<void(TNetIOHandl
 // The one sequence of every data connection, passive or active, receiving or sending: the
 // connection is made (PASV and a connect, or PORT and later an accept), `begin` writes the
 // transfer command (after REST, when restarting), the preliminary reply is read against
-// `accepted`, and `move` carries the bytes. The command is written before the passive
-// connect, as servers expect of STOR: the command's trip and the connect's overlap, which
-// saves a round trip on every file, and the server waits for the connection before it
-// answers. The connection objects live until the end of the scope; destroying them closes
-// the connection, also when the transfer failed.
-void TNetFTP::OverData(const std::string& command, const std::function<void()>& begin,
-                       std::initializer_list<int> accepted,
+// `accepted`, and `move` carries the bytes. Sending writes its command before the passive
+// connect, as servers expect of STOR. The connection objects live until the end of the scope;
+// destroying them closes the connection, also when the transfer failed.
+void TNetFTP::OverData(const std::string& command, bool commandFirst,
+                       const std::function<void()>& begin, std::initializer_list<int> accepted,
                        const std::function<void(TNetIOHandlerStack&)>& move) {
     WithDataConnection([&] {
         if (Passive) {
             const int port = PassivePort(command);
-            begin();
+            if (commandFirst)
+                begin();
             // The handler outlives the client that uses it and the registration that names
             // its socket.
             const auto io = MakeConnectionHandler();
             TNetTCPClient client;
             TDataSocketRegistration registered(*this, *io);
             ConnectPassive(client, *io, port);
+            if (!commandFirst)
+                begin();
             ReceivePreliminaryReply(accepted);
             Carry(*io, move);
         } else {
@@ -331,7 +332,7 @@ void TNetFTP::ReceiveOverData(const std::string& command, TNetStream& destinatio
     // 350 Restarting at n.
     const std::string rest = "REST " + std::to_string(destination.Position());
     OverData(
-        command,
+        command, false,
         [&] {
             if (restart)
                 SendCommand(rest, 350);
@@ -345,7 +346,7 @@ void TNetFTP::SendOverData(const std::string& command, TNetStream& source, bool 
     const int64_t size = fromStart ? 0 : -1;
     const bool passive = Passive;
     OverData(
-        command, [&] { WriteTransferCommand(command); },
+        command, true, [&] { WriteTransferCommand(command); },
         passive ? std::initializer_list<int>{110, 125, 150} : std::initializer_list<int>{125, 150},
         [&](TNetIOHandlerStack& io) {
             try {

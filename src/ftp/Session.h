@@ -301,7 +301,7 @@ private:
     bool ControlOverIPv6() const;
     template <class Body> void WithDataConnection(Body body);
     void Carry(TNetIOHandlerStack& io, const std::function<void(TNetIOHandlerStack&)>& move);
-    void OverData(const std::string& command, const std::function<void()>& begin,
+    void OverData(const std::string& command, bool commandFirst, const std::function<void()>& begin,
                   std::initializer_list<int> accepted,
                   const std::function<void(TNetIOHandlerStack&)>& move);
 

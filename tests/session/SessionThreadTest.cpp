@@ -326,11 +326,10 @@ TEST(SessionThread, AbortEndsAConnectToTheServersPassiveDataPort) {
         .Expect("PASV", "227 Entering Passive Mode (127,0,0,1," +
                             std::to_string(data.Number / 256) + "," +
                             std::to_string(data.Number % 256) + ")")
-        .Expect("NLST") // written before the connect, which the port never answers
         .Stall();
     peer.Start();
     Session s;
-    AbortTheStalledRefill(s, peer, true, 6);
+    AbortTheStalledRefill(s, peer, true, 5);
 }
 
 TEST(SessionThread, AbortEndsAWaitForTheServersActiveDataConnection) {
