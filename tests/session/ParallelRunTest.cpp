@@ -132,22 +132,24 @@ TEST(ParallelRun, AFolderIsRemovedOnlyAfterEverythingInsideIt) {
 }
 
 TEST(ParallelRun, AServerThatLetsInTwoConnectionsGetsTwoAndTheRefusalIsLoggedOnce) {
-    PyFtpServer server(PyFtpServer::PerAddressLimit{2});
+    // Each file takes a couple of seconds: no connection is done and gone before the last
+    // one has asked to come in.
+    PyFtpServer server(PyFtpServer::PerAddressLimit{2, 20000});
     fs::create_directories(server.Root() / "down");
     Client c;
     fs::create_directories(c.Local / "got");
     std::vector<QueueEntry> entries;
-    for (int i = 0; i < 30; ++i) {
-        test::WriteBytes(server.Root() / "down" / Name("d", i), Name("d", i));
-        entries.push_back(MakeQueueEntry("GET", Name("d", i), "1 KB", "/down/",
+    for (int i = 0; i < 3; ++i) {
+        test::WriteBytes(server.Root() / "down" / Name("d", i), test::RandomBytes(100000, i));
+        entries.push_back(MakeQueueEntry("GET", Name("d", i), "98 KB", "/down/",
                                          c.Local.path().string() + "/got/", "h"));
     }
     Connect(c, server);
     Settings(c, "[Transfer]\nSimultaneous Transfers=4\n");
     const auto red = c.RunAll(entries);
     EXPECT_EQ(c.Queue->Size(), 0u);
-    for (int i = 0; i < 30; ++i)
-        EXPECT_EQ(test::ReadBytes(c.Local / "got" / Name("d", i)), Name("d", i));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(test::ReadBytes(c.Local / "got" / Name("d", i)), test::RandomBytes(100000, i));
     EXPECT_EQ(Sent(server, "USER").size(), 2u);
     ASSERT_EQ(red.size(), 1u) << "one line for both refusals";
     EXPECT_NE(red.front().find("refused another connection"), std::string::npos) << red.front();

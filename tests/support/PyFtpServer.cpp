@@ -21,7 +21,10 @@ PyFtpServer::PyFtpServer(const std::string& address, Tls tls, int sendRate)
 }
 
 PyFtpServer::PyFtpServer(PerAddressLimit limit) : Address("127.0.0.1") {
-    Start({"--max-per-address=" + std::to_string(limit.Connections)});
+    std::vector<std::string> options{"--max-per-address=" + std::to_string(limit.Connections)};
+    if (limit.SendRate > 0)
+        options.push_back("--rate=" + std::to_string(limit.SendRate));
+    Start(std::move(options));
 }
 
 void PyFtpServer::Kill() {

@@ -24,10 +24,12 @@ public:
     // most that many bytes a second on each data connection.
     explicit PyFtpServer(const std::string& address = "127.0.0.1", Tls tls = Tls::None,
                          int sendRate = 0);
-    // A plain server on the IPv4 loopback that lets at most `connections` connections in from
-    // one address at a time; the next is greeted with 421 and closed.
+    // A plain server on the IPv4 loopback that lets at most `Connections` connections in from
+    // one address at a time (the next is greeted with 421 and closed), sending at `SendRate`
+    // as above.
     struct PerAddressLimit {
         int Connections = 0;
+        int SendRate = 0;
     };
     explicit PyFtpServer(PerAddressLimit limit);
     ~PyFtpServer();
