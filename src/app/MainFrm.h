@@ -11,9 +11,11 @@
 
 #include <QColor>
 #include <QMainWindow>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -102,6 +104,9 @@ public:
     void SetControls();
     // Adds a coloured line to the log (and the log file); safe from any thread.
     void AddLogLine(const std::string& text, const QColor& color);
+    // Runs `call` on the window thread after what was posted before it; from any thread.
+    void PostFromSession(std::function<void()> call);
+    Q_INVOKABLE void RunPostedCall();
     // Which connection of a run with several the lines being added come from ("[2] "); empty
     // otherwise. Each line of the log and of the log file begins with it, after the time.
     std::string LogPrefix;
@@ -238,6 +243,11 @@ private:
 
     TProgramPaths ProgramPaths;
     std::unique_ptr<TSessionWindow> SessionView;
+    // Calls the session thread posts, handed over under a lock of our own, so that the
+    // hand-off is one a race detector can see; Qt's event queue only says when to run the
+    // next one, which keeps their order among the window's other queued events.
+    std::mutex PostedLock;
+    std::deque<std::function<void()>> PostedCalls; // under PostedLock
     std::unique_ptr<TSessionThread> Session;
     bool NoopPending = false;
     bool WalkActive = false;

@@ -18,10 +18,7 @@ public:
     explicit TWindowSessionView(TMainForm& form)
         : Form(form), Progress(*form.Queue, *form.ProgressBar) {}
 
-    void Post(std::function<void()> call) override {
-        QMetaObject::invokeMethod(
-            &Form, [call = std::move(call)] { Guarded(call); }, Qt::QueuedConnection);
-    }
+    void Post(std::function<void()> call) override { Form.PostFromSession(std::move(call)); }
 
     void SessionStatus(TNetStatus status, const std::string& text) override {
         Form.FTPClientStatus(status, text);
@@ -85,6 +82,26 @@ private:
 
 std::unique_ptr<TSessionWindow> MakeWindowSessionView(TMainForm& form) {
     return std::make_unique<TWindowSessionView>(form);
+}
+
+void TMainForm::PostFromSession(std::function<void()> call) {
+    {
+        std::lock_guard hold(PostedLock);
+        PostedCalls.push_back(std::move(call));
+    }
+    QMetaObject::invokeMethod(this, "RunPostedCall", Qt::QueuedConnection);
+}
+
+void TMainForm::RunPostedCall() {
+    std::function<void()> call;
+    {
+        std::lock_guard hold(PostedLock);
+        if (PostedCalls.empty())
+            return;
+        call = std::move(PostedCalls.front());
+        PostedCalls.pop_front();
+    }
+    Guarded(call);
 }
 
 } // namespace lumatrove
