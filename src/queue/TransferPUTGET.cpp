@@ -208,6 +208,10 @@ void TTransferThread::Work(TQueueRunBoard& board) {
         // The other workers take nothing more from here; the entries they run finish.
         if (!goOn)
             board.Stop();
+        // Passed over before the entry leaves the running state, or another worker could
+        // claim it again in this run.
+        if (action != TFailureAction::ReconnectAndCarryOn)
+            board.PassOver(id);
         switch (action) {
         case TFailureAction::StopMarked:
         case TFailureAction::GoOnMarked:
@@ -223,10 +227,8 @@ void TTransferThread::Work(TQueueRunBoard& board) {
             Log(attempt.Error, TLogColour::Red);
             break;
         }
-        if (action != TFailureAction::ReconnectAndCarryOn) {
-            board.PassOver(id);
+        if (action != TFailureAction::ReconnectAndCarryOn)
             current.reset();
-        }
         // A marked entry that lost the connection leaves the rest to a connection made again.
         if (goOn && !ConnectionUsable() && !Link.StopRequested() && !Reconnect()) {
             if (current)

@@ -191,6 +191,11 @@ TEST(ParallelRun, AFailedEntryStopsTheRunOrIsMarkedAsTheUserChose) {
                                                                     : TQueueState::Waiting);
         }
         EXPECT_TRUE(queued.count("missing"));
+        const auto retr = Sent(server, "RETR");
+        EXPECT_EQ(std::count_if(retr.begin(), retr.end(),
+                                [](const std::string& name) { return name.ends_with("missing"); }),
+                  1)
+            << "a failed entry is not taken again by another connection in the same run";
         for (int i = 0; i < 40; ++i)
             if (!queued.count(Name("d", i))) {
                 EXPECT_EQ(test::ReadBytes(c.Local / "got" / Name("d", i)), Name("d", i));
@@ -199,7 +204,8 @@ TEST(ParallelRun, AFailedEntryStopsTheRunOrIsMarkedAsTheUserChose) {
             EXPECT_EQ(queued.size(), 1u);
             EXPECT_NE(std::find(c.W.Lines.begin(), c.W.Lines.end(),
                                 "Queue done: 40 carried out, 1 failed."),
-                      c.W.Lines.end());
+                      c.W.Lines.end())
+                << ::testing::PrintToString(c.W.Lines);
         } else {
             EXPECT_GT(queued.size(), 1u) << "the others took no more after the failure";
         }
