@@ -54,6 +54,7 @@ void TNetFTPConnectionSettings::ApplyTo(TNetFTP& s) const {
     s.PendingReplyTimeout = PendingReplyTimeout;
     s.MaxListingBytes = MaxListingBytes;
     s.MaxListingNames = MaxListingNames;
+    s.KnownFacts = Facts;
 }
 
 } // namespace lumatrove

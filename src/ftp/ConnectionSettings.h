@@ -33,6 +33,9 @@ struct TNetFTPConnectionSettings {
     int PendingReplyTimeout = TNetFTP::DefaultPendingReplyTimeout;
     size_t MaxListingBytes = TNetFTP::DefaultMaxListingBytes;
     size_t MaxListingNames = TNetFTP::DefaultMaxListingNames;
+    // What the session's own login learned, when the caller knows it is logged in: the new
+    // connection's login asks none of it again.
+    std::optional<TNetFTP::TServerFacts> Facts;
 
     // A fixed local port for the control or the active-mode data connection is left out: two
     // connections cannot both have it.

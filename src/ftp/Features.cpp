@@ -52,12 +52,16 @@ std::vector<std::string> TNetFTP::FeatureFacts(std::string_view name) const {
 }
 
 void TNetFTP::SendFeatureCommands() {
-    SendCommand("FEAT");
-    ServerFeatures = LastReply.Text;
-    if (!ServerFeatures.empty())
-        ServerFeatures.erase(ServerFeatures.begin());
-    if (!ServerFeatures.empty())
-        ServerFeatures.pop_back();
+    if (KnownFacts) {
+        ServerFeatures = KnownFacts->Features;
+    } else {
+        SendCommand("FEAT");
+        ServerFeatures = LastReply.Text;
+        if (!ServerFeatures.empty())
+            ServerFeatures.erase(ServerFeatures.begin());
+        if (!ServerFeatures.empty())
+            ServerFeatures.pop_back();
+    }
 
     if (ExtendedPortsActive)
         ExtendedPortsActive = HasFeature("EPRT") && HasFeature("EPSV");

@@ -183,12 +183,17 @@ void TNetFTP::OpenSession(const std::string& host, int port) {
         LoginSession();
         if (OnAfterClientLogin)
             OnAfterClientLogin(this);
-        // 215 UNIX Type: L8 (500: the server does not know SYST)
-        SystemDescription = SendCommand("SYST") == 500 ? "Unknown"
-                            : LastReply.Text.empty()   ? std::string()
-                                                       : LastReply.Text.front();
-        if (SiteZoneSupported() && !MachineListingActive)
-            SendSiteZone();
+        if (KnownFacts) {
+            SystemDescription = KnownFacts->System;
+            ServerTimeZone = KnownFacts->TimeZone;
+        } else {
+            // 215 UNIX Type: L8 (500: the server does not know SYST)
+            SystemDescription = SendCommand("SYST") == 500 ? "Unknown"
+                                : LastReply.Text.empty()   ? std::string()
+                                                           : LastReply.Text.front();
+            if (SiteZoneSupported() && !MachineListingActive)
+                SendSiteZone();
+        }
         ReportStatus(TNetStatus::ftpReady, "Connection established");
     } catch (...) {
         Disconnect(true);

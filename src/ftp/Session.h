@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -165,6 +166,21 @@ public:
     bool ExtendedPortsActive = false;
     std::string SystemDescription;
     TNetFTPTZInfo ServerTimeZone;
+
+    // What a login learns of a server that another connection to it may take instead of
+    // asking again: the features, the system, the time zone and, once probed, whether it
+    // restarts transfers.
+    struct TServerFacts {
+        std::vector<std::string> Features;
+        std::string System;
+        TNetFTPTZInfo TimeZone;
+        std::optional<bool> Restarts;
+    };
+    TServerFacts LearnedFacts() const;
+    // Set before OpenSession: the login takes these instead of asking FEAT, SYST and SITE ZONE
+    // (CLNT is still sent where the features call for it), and the restart probe's answer is
+    // taken as given when there is one.
+    std::optional<TServerFacts> KnownFacts;
 
     // The command exchange. An empty list accepts every code. Throws ENetUnsafeCommand
     // (nothing written) for a line holding CR, LF or NUL, ENetNotConnected ("Not connected.")

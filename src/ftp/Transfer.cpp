@@ -34,10 +34,21 @@ bool EmptyFile(const TNetFileStream& file) {
 
 } // namespace
 
+TNetFTP::TServerFacts TNetFTP::LearnedFacts() const {
+    TServerFacts facts{ServerFeatures, SystemDescription, ServerTimeZone, std::nullopt};
+    if (RestartProbed)
+        facts.Restarts = RestartSupported;
+    return facts;
+}
+
 bool TNetFTP::TestRestartSupport() {
     if (RestartProbed)
         return RestartSupported;
     RestartProbed = true;
+    if (KnownFacts && KnownFacts->Restarts) {
+        RestartSupported = *KnownFacts->Restarts;
+        return RestartSupported;
+    }
     // 350 Restarting at 1. Then take the marker back; the answer counts only once that has
     // been answered, so a connection lost during the probe leaves it false.
     const bool accepted = SendCommand("REST 1") == 350;

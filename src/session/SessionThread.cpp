@@ -735,10 +735,19 @@ void TSessionThread::RunQueue(std::shared_ptr<TQueueModel> queue,
                     State& S;
                     ~TPrefixReset() { S.Prefix.clear(); }
                 } prefixReset{s};
+                // Probed once here rather than by every connection's first entry: the others
+                // take the answer with the rest of what the login learned.
+                try {
+                    s.Session.TestRestartSupport();
+                } catch (const std::exception&) {
+                    // A connection lost here is the run's to find and handle.
+                }
+                auto connection = TNetFTPConnectionSettings::Of(s.Session);
+                if (s.Session.IsConnected())
+                    connection.Facts = s.Session.LearnedFacts();
                 TExtraConnections extras(s, *queue, board,
-                                         {TNetFTPConnectionSettings::Of(s.Session),
-                                          s.AcceptedFingerprint, extra, 2, settingsFile,
-                                          extensionList});
+                                         {std::move(connection), s.AcceptedFingerprint, extra, 2,
+                                          settingsFile, extensionList});
                 run.Work(board);
                 extras.Join();
             } else {

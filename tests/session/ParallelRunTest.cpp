@@ -85,6 +85,11 @@ TEST(ParallelRun, FourConnectionsMoveEveryFileOnceAndOneConnectionStaysAsItWas) 
     Settings(c, "[Transfer]\nSimultaneous Transfers=4\n");
     c.Run({entries.begin() + 2, entries.end()});
     EXPECT_EQ(Sent(server, "USER").size(), 4u) << "three more connections";
+    // The others' logins ask nothing the first one learned: the features, the system and
+    // whether the server restarts transfers go to them from it.
+    const auto commands = server.Commands();
+    for (const char* asked : {"FEAT", "SYST", "REST 1"})
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), std::string(asked)), 1) << asked;
     EXPECT_EQ(Prefixes(c.W.Lines), (std::set<std::string>{"[1] ", "[2] ", "[3] ", "[4] "}));
     for (const auto& [name, bytes] : down)
         ASSERT_EQ(test::ReadBytes(c.Local / "got" / name), bytes) << name;
