@@ -100,11 +100,44 @@ int TNetFTP::DataConnectTimeout() const {
     return ConnectTimeout > 0 ? ConnectTimeout : DefaultDataConnectTimeout;
 }
 
+namespace {
+const char* PassiveCommand(bool extended) {
+    return extended ? "EPSV" : "PASV";
+}
+int PassiveAnswer(bool extended) {
+    return extended ? 229 : 227;
+}
+} // namespace
+
+void TNetFTP::AskPassiveAhead() {
+    WriteCommand(PassiveCommand(ControlOverIPv6()));
+    Ahead = TAhead::Asked;
+}
+
+bool TNetFTP::TakePassiveAhead() {
+    const TAhead ahead = std::exchange(Ahead, TAhead::None);
+    if (ahead == TAhead::None)
+        return false;
+    if (ahead == TAhead::Asked)
+        ReadReply();
+    else
+        LastReply.CopyReply(AheadReply);
+    return LastReply.CodeValue() == PassiveAnswer(ControlOverIPv6());
+}
+
+void TNetFTP::SettlePassiveAhead() {
+    if (std::exchange(Ahead, TAhead::None) == TAhead::Asked)
+        ReadReply();
+}
+
 int TNetFTP::PassivePort(const std::string& command) {
-    if (HasFeature("PRET"))
-        SendCommand("PRET " + command);
     const bool extended = ControlOverIPv6(); // PASV can only name an IPv4 address
-    SendCommand(extended ? "EPSV" : "PASV", extended ? 229 : 227);
+    // A port asked ahead serves when the server gave one; a refusal costs only the asking.
+    if (!TakePassiveAhead()) {
+        if (HasFeature("PRET"))
+            SendCommand("PRET " + command);
+        SendCommand(PassiveCommand(extended), PassiveAnswer(extended));
+    }
     // The data connection goes where the control connection goes: a server must not be able
     // to send us to another host of the user's network. The announced host is only parsed.
     const std::string reply = LastReply.Text.empty() ? std::string() : LastReply.Text.front();
@@ -114,7 +147,15 @@ int TNetFTP::PassivePort(const std::string& command) {
 void TNetFTP::ReadFinalReply() {
     // 226 Closing data connection. 426/450: aborted, and one more reply follows.
     Owed = TOwedReplies::None; // read here whatever happens: a refusal is still in step
-    const int code = ReceiveReply({225, 226, 250, 426, 450});
+    ReadReply();
+    // A server that answers the passive request asked ahead before the transfer's final
+    // reply: its answer is kept for the next transfer, the final reply comes next.
+    if (Ahead == TAhead::Asked && LastReply.CodeValue() == PassiveAnswer(ControlOverIPv6())) {
+        AheadReply.CopyReply(LastReply);
+        Ahead = TAhead::Answered;
+        ReadReply();
+    }
+    const int code = CheckReplyCode(LastReply.CodeValue(), {225, 226, 250, 426, 450});
     if (code == 426 || code == 450) {
         Aborted = true;
         ReceiveReply({226, 225});
@@ -298,22 +339,29 @@ void TNetFTP::Carry(TNetIOHandlerStack& io, const std::function<void(TNetIOHandl
 // destroying them closes the connection, also when the transfer failed.
 void TNetFTP::OverData(const std::string& command, bool commandFirst,
                        const std::function<void()>& begin, std::initializer_list<int> accepted,
-                       const std::function<void(TNetIOHandlerStack&)>& move) {
+                       const std::function<void(TNetIOHandlerStack&)>& move, bool askAhead) {
     WithDataConnection([&] {
         if (Passive) {
-            const int port = PassivePort(command);
-            if (commandFirst)
-                begin();
-            // The handler outlives the client that uses it and the registration that names
-            // its socket.
-            const auto io = MakeConnectionHandler();
-            TNetTCPClient client;
-            TDataSocketRegistration registered(*this, *io);
-            ConnectPassive(client, *io, port);
-            if (!commandFirst)
-                begin();
-            ReceivePreliminaryReply(accepted);
-            Carry(*io, move);
+            askAhead = askAhead && !HasFeature("PRET");
+            {
+                const int port = PassivePort(command);
+                if (commandFirst)
+                    begin();
+                // The handler outlives the client that uses it and the registration that
+                // names its socket.
+                const auto io = MakeConnectionHandler();
+                TNetTCPClient client;
+                TDataSocketRegistration registered(*this, *io);
+                ConnectPassive(client, *io, port);
+                if (!commandFirst)
+                    begin();
+                ReceivePreliminaryReply(accepted);
+                Carry(*io, move);
+            }
+            // The data connection is closed first: the server may wait for that before its
+            // final reply.
+            if (askAhead)
+                AskPassiveAhead();
         } else {
             TNetSimpleServer listener;
             TListenerRegistration watched(*this, listener);
@@ -338,7 +386,8 @@ void TNetFTP::ReceiveOverData(const std::string& command, TNetStream& destinatio
                 SendCommand(rest, 350);
             WriteTransferCommand(command);
         },
-        {125, 150, 154}, [&](TNetIOHandlerStack& io) { io.ReadStream(destination, -1, true); });
+        {125, 150, 154}, [&](TNetIOHandlerStack& io) { io.ReadStream(destination, -1, true); },
+        PassiveAhead);
 }
 
 void TNetFTP::SendOverData(const std::string& command, TNetStream& source, bool fromStart) {

@@ -145,6 +145,7 @@ void TNetFTP::OpenSession(const std::string& host, int port) {
     Host = host;
     Port = port;
     ResetTLS();
+    Ahead = TAhead::None;
     try {
         ServerTimeZone.GMTOffsetAvailable = false;
         if (UseExtensionDataPort)

@@ -80,6 +80,7 @@ void TNetFTP::WriteCommands(std::span<const std::string> lines) {
         RequireSafeCommand(line);
         wire.append(line).append("\r\n");
     }
+    SettlePassiveAhead();
     try {
         Handler->Write(wire);
     } catch (...) {

@@ -249,6 +249,14 @@ public:
     // Forgets an Abort that ended an earlier operation, before a new one starts.
     void ClearAbort();
 
+    // In passive mode, once a download's data has all come and its connection is closed, asks
+    // for the next data connection's port before the transfer's final reply, so the next
+    // transfer does not wait a round trip for it: servers that send the final reply only
+    // after the client closed the data connection answer both at once. The answer waits for
+    // the next transfer; any other command first reads it and lets it go. Not with servers
+    // that want PRET, which names the command before the port.
+    bool PassiveAhead = false;
+
     // True when the server aborted the last transfer (426 or 450), which otherwise returns
     // normally after the "Transfer aborted" status.
     bool LastTransferAborted() const { return Aborted; }
@@ -319,7 +327,15 @@ private:
     void Carry(TNetIOHandlerStack& io, const std::function<void(TNetIOHandlerStack&)>& move);
     void OverData(const std::string& command, bool commandFirst, const std::function<void()>& begin,
                   std::initializer_list<int> accepted,
-                  const std::function<void(TNetIOHandlerStack&)>& move);
+                  const std::function<void(TNetIOHandlerStack&)>& move, bool askAhead = false);
+    // The passive request asked ahead (PassiveAhead): written, and read when its turn comes.
+    void AskPassiveAhead();
+    // Reads the answer to a passive request asked ahead, if one is still owed; true when
+    // LastReply then holds a port to connect to.
+    bool TakePassiveAhead();
+    // Keeps the replies in step before another command: an answer owed to a passive request
+    // asked ahead is read and let go.
+    void SettlePassiveAhead();
 
 public:
     // The data socket another thread may shut down (Abort); none when `io` is absent.
@@ -334,6 +350,11 @@ private:
 
     TNetTCPConnection* Data = nullptr;
     TOwedReplies Owed = TOwedReplies::None;
+    // A passive request asked ahead: none, written and its answer not read, or answered (the
+    // answer kept in AheadReply).
+    enum class TAhead { None, Asked, Answered };
+    TAhead Ahead = TAhead::None;
+    TNetReplyFTP AheadReply;
     bool Aborted = false;
     std::mutex AbortLock;
     int DataSocket = -1;                  // under AbortLock

@@ -122,6 +122,7 @@ void TExtraConnections::Serve(int number) {
     TNetFTP session;
     session.AutoLogin = true;
     Request.Connection.ApplyTo(session);
+    session.PassiveAhead = true; // with several connections, round trips are what counts
     const std::string accepted = Request.AcceptedFingerprint;
     session.OnCertificate = [accepted](const TNetCertificate& certificate) {
         return !accepted.empty() && EqualsIgnoringCase(accepted, certificate.Fingerprint);

@@ -730,11 +730,17 @@ void TSessionThread::RunQueue(std::shared_ptr<TQueueModel> queue,
                 std::min(ReadTransferConnections(settingsFile), static_cast<int>(queue->Size())) -
                 1;
             if (extra > 0) {
+                // Several connections: the log names them, and each asks for its next passive
+                // port ahead, as the others do.
                 s.Prefix = "[1] ";
-                struct TPrefixReset {
+                s.Session.PassiveAhead = true;
+                struct TRunReset {
                     State& S;
-                    ~TPrefixReset() { S.Prefix.clear(); }
-                } prefixReset{s};
+                    ~TRunReset() {
+                        S.Prefix.clear();
+                        S.Session.PassiveAhead = false;
+                    }
+                } runReset{s};
                 // Probed once here rather than by every connection's first entry: the others
                 // take the answer with the rest of what the login learned.
                 try {

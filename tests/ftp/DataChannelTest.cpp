@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -53,6 +54,46 @@ TEST(DataChannel, PassiveDownloadTranscript) {
     EXPECT_EQ(s.Events, (Lines{"Starting FTP transfer", "read begin 0", "read 5", "read end",
                                "Transfer complete"}));
     EXPECT_EQ(ReadBytes(s.Dir / "a.txt"), "hello");
+}
+
+// With PassiveAhead, the next port is asked for once a download's data has come, before its
+// final reply: the peer answers nothing until it has that PASV, as a server that waits for the
+// client to close the data connection. However the server orders the replies, each transfer
+// gets its own, and a command that is no transfer finds its reply in step.
+TEST(DataChannel, APassivePortAskedAheadServesTheNextDownload) {
+    using Peer = test::ScriptedFtpPeer;
+    struct Case {
+        const char* Name;
+        std::function<void(Peer&)> AfterFirstData;
+        Lines Wire;
+    };
+    const Lines inStep{"PASV", "RETR a", "PASV", "RETR b", "PASV", "SIZE c"};
+    const Case cases[] = {
+        {"final reply first", [](Peer& p) { p.ExpectPasvAfter("226 Done"); }, inStep},
+        {"port first", [](Peer& p) { p.ExpectPasv().Send("226 Done"); }, inStep},
+        {"port refused",
+         [](Peer& p) { p.Expect("PASV", "226 Done\n425 No port free").ExpectPasv(); },
+         {"PASV", "RETR a", "PASV", "PASV", "RETR b", "PASV", "SIZE c"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        DataSession s(true);
+        s.Ftp.PassiveAhead = true;
+        s.Peer.ExpectPasv().Expect("RETR a", "150 Opening").DataSend("one");
+        k.AfterFirstData(s.Peer);
+        s.Peer.Expect("RETR b", "150 Opening")
+            .DataSend("two")
+            .ExpectPasvAfter("226 Done")
+            .Expect("SIZE c", "213 3");
+        s.OpenLoggedIn();
+        s.Ftp.Download("a", s.Dir / "a", false, false);
+        s.Ftp.Download("b", s.Dir / "b", false, false);
+        EXPECT_EQ(s.Ftp.GetRemoteSize("c"), 3);
+        s.CheckScript();
+        EXPECT_EQ(s.ReceivedAfterLogin(), k.Wire);
+        EXPECT_EQ(ReadBytes(s.Dir / "a"), "one");
+        EXPECT_EQ(ReadBytes(s.Dir / "b"), "two");
+    }
 }
 
 TEST(DataChannel, PassiveResumeWithPretAndRest) {

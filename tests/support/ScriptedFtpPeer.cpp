@@ -58,6 +58,11 @@ ScriptedFtpPeer& ScriptedFtpPeer::ExpectPasv(const std::string& host) {
     return *this;
 }
 
+ScriptedFtpPeer& ScriptedFtpPeer::ExpectPasvAfter(const std::string& owed) {
+    Script.push_back({Step::ExpectPasvLine, "PASV", "127,0,0,1", 1, owed});
+    return *this;
+}
+
 ScriptedFtpPeer& ScriptedFtpPeer::ExpectPort() {
     Script.push_back({Step::ExpectPortLine, {}, {}});
     return *this;
@@ -257,8 +262,8 @@ bool ScriptedFtpPeer::RunStep(int fd, const Step& step) {
         if (step.Type == Step::ExpectPasvLine) {
             int port = 0;
             DataListener = ListenLoopback(1, port);
-            reply = "227 Entering Passive Mode (" + step.Reply + "," + std::to_string(port / 256) +
-                    "," + std::to_string(port % 256) + ").\r\n";
+            reply = WireLines(step.Owed) + "227 Entering Passive Mode (" + step.Reply + "," +
+                    std::to_string(port / 256) + "," + std::to_string(port % 256) + ").\r\n";
         } else if (step.Type == Step::ExpectPortLine) {
             // PORT h1,h2,h3,h4,p1,p2
             int h[4] = {}, p[2] = {};

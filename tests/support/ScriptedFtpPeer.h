@@ -64,6 +64,9 @@ public:
 
     // 227 with this peer's data port; `host` is the address the reply announces.
     ScriptedFtpPeer& ExpectPasv(const std::string& host = "127,0,0,1");
+    // PASV that comes before the reply still owed for the transfer before it: `owed` is sent
+    // first, then the 227, as a server sends both once it reads the command.
+    ScriptedFtpPeer& ExpectPasvAfter(const std::string& owed);
     ScriptedFtpPeer& ExpectPort();
     ScriptedFtpPeer& DataSend(const std::string& bytes);
     // Sends `bytes` `times` times over one data connection, or until the client closes it: a
@@ -115,6 +118,7 @@ private:
         std::string Text;  // bytes to send, or the expected line
         std::string Reply; // bytes sent after an expected line
         size_t Times = 1;  // how often a data connection sends Text
+        std::string Owed;  // lines sent before a 227
     };
     void Serve();
     bool ReadLine(int fd, std::string& line);
