@@ -80,7 +80,7 @@ void TNetFTP::WriteCommands(std::span<const std::string> lines) {
         RequireSafeCommand(line);
         wire.append(line).append("\r\n");
     }
-    SettlePassiveAhead();
+    DropPassiveAhead(); // the replies stay in step, and no port is left open behind us
     try {
         Handler->Write(wire);
     } catch (...) {

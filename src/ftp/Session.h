@@ -252,10 +252,15 @@ public:
     // In passive mode, once a download's data has all come and its connection is closed, asks
     // for the next data connection's port before the transfer's final reply, so the next
     // transfer does not wait a round trip for it: servers that send the final reply only
-    // after the client closed the data connection answer both at once. The answer waits for
-    // the next transfer; any other command first reads it and lets it go. Not with servers
-    // that want PRET, which names the command before the port.
+    // after the client closed the data connection answer both at once. The port waits for
+    // the next transfer; any other command first gives it up (DropPassiveAhead). Not with
+    // servers that want PRET, which names the command before the port.
     bool PassiveAhead = false;
+    // Gives up a port asked for ahead that no transfer has taken: its answer is read and the
+    // port closed with ABOR. A server may time out a port nobody connects to with a reply of
+    // its own, which a later command would take for its answer; whoever is about to wait
+    // (for an entry, for the user) calls this first. Nothing happens when no port is open.
+    void DropPassiveAhead();
 
     // True when the server aborted the last transfer (426 or 450), which otherwise returns
     // normally after the "Transfer aborted" status.
@@ -333,9 +338,6 @@ private:
     // Reads the answer to a passive request asked ahead, if one is still owed; true when
     // LastReply then holds a port to connect to.
     bool TakePassiveAhead();
-    // Keeps the replies in step before another command: an answer owed to a passive request
-    // asked ahead is read and let go.
-    void SettlePassiveAhead();
 
 public:
     // The data socket another thread may shut down (Abort); none when `io` is absent.

@@ -14,7 +14,8 @@ TQueueRunBoard::TQueueRunBoard(TQueueModel& queue, TFailurePolicy policy)
     Queue.RetryFailed();
 }
 
-std::optional<TQueuedEntry> TQueueRunBoard::Claim(const std::function<bool()>& stopRequested) {
+std::optional<TQueuedEntry> TQueueRunBoard::Claim(const std::function<bool()>& stopRequested,
+                                                  const std::function<void()>& beforeWait) {
     for (;;) {
         if (Stopping() || stopRequested())
             return std::nullopt;
@@ -27,6 +28,8 @@ std::optional<TQueuedEntry> TQueueRunBoard::Claim(const std::function<bool()>& s
         }
         if (claimed || !pending)
             return claimed;
+        if (beforeWait)
+            beforeWait();
         Queue.WaitForChange(version, StopLook);
     }
 }

@@ -28,8 +28,9 @@ public:
     // The next entry for a worker: the first one no other worker's entry holds back, passing
     // over those this run tried. While entries run or wait held back, it waits for the queue
     // to change; none once the queue has nothing more for this run, the run stops, or
-    // `stopRequested` says so.
-    std::optional<TQueuedEntry> Claim(const std::function<bool()>& stopRequested);
+    // `stopRequested` says so. `beforeWait`, when given, runs before each wait.
+    std::optional<TQueuedEntry> Claim(const std::function<bool()>& stopRequested,
+                                      const std::function<void()>& beforeWait = {});
     // Tried and left in the queue: this run does not take it again.
     void PassOver(uint64_t id);
     void CountDone();

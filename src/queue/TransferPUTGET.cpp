@@ -177,7 +177,7 @@ void TTransferThread::Work(TQueueRunBoard& board) {
     while (!Link.StopRequested()) {
         const bool afterReconnect = current.has_value();
         if (!current) {
-            current = board.Claim(stopRequested);
+            current = board.Claim(stopRequested, [this] { GiveUpPortAhead(); });
             if (!current)
                 break;
             // A download's local file that was not there is this run's own: its bytes are
@@ -241,6 +241,17 @@ void TTransferThread::Work(TQueueRunBoard& board) {
     }
     if (current)
         Queue.Release(current->Id); // stopped between a reconnect and its entry
+    GiveUpPortAhead();
+}
+
+void TTransferThread::GiveUpPortAhead() noexcept {
+    if (Link.StopRequested())
+        return; // the connection is being closed: no port outlives it
+    try {
+        Session.DropPassiveAhead();
+    } catch (const std::exception&) {
+        // The connection went with it; the next step that needs it finds that out.
+    }
 }
 
 void TTransferThread::EndRun(const TQueueRunBoard& board) {
@@ -357,6 +368,7 @@ bool TTransferThread::CarryOut(const TQueuedEntry& claimed) {
             std::filesystem::exists(std::filesystem::symlink_status(destinationPath, ec));
         switch (DownloadActionFor({exists, overwrite, resume, RestartSupported})) {
         case TDownloadAction::Ask:
+            GiveUpPortAhead();
             if (!Link.Ask<bool>([](TRunWindow& w) { return w.AskOverwrite(); }, false))
                 return false;
             [[fallthrough]];

@@ -98,6 +98,10 @@ private:
     bool CarryOn(const TQueuedEntry& claimed, bool ownLocalFile);
     // Up to one try after each pause; false when every try failed or a stop came.
     bool Reconnect();
+    // Before the worker waits (for an entry, for the user, for the others at its end): a port
+    // asked for ahead that no transfer took is given up, so the server does not time it out
+    // under a later command. A connection lost doing so is found by the next step.
+    void GiveUpPortAhead() noexcept;
     bool ConnectionUsable();
 
     // The folders an entry inside a queued folder needs at its destination; true for a folder

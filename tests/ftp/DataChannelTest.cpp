@@ -59,7 +59,8 @@ TEST(DataChannel, PassiveDownloadTranscript) {
 // With PassiveAhead, the next port is asked for once a download's data has come, before its
 // final reply: the peer answers nothing until it has that PASV, as a server that waits for the
 // client to close the data connection. However the server orders the replies, each transfer
-// gets its own, and a command that is no transfer finds its reply in step.
+// gets its own; a command that is no transfer first closes the port nobody took (ABOR) and
+// finds its reply in step.
 TEST(DataChannel, APassivePortAskedAheadServesTheNextDownload) {
     using Peer = test::ScriptedFtpPeer;
     struct Case {
@@ -67,13 +68,13 @@ TEST(DataChannel, APassivePortAskedAheadServesTheNextDownload) {
         std::function<void(Peer&)> AfterFirstData;
         Lines Wire;
     };
-    const Lines inStep{"PASV", "RETR a", "PASV", "RETR b", "PASV", "SIZE c"};
+    const Lines inStep{"PASV", "RETR a", "PASV", "RETR b", "PASV", "ABOR", "SIZE c"};
     const Case cases[] = {
         {"final reply first", [](Peer& p) { p.ExpectPasvAfter("226 Done"); }, inStep},
         {"port first", [](Peer& p) { p.ExpectPasv().Send("226 Done"); }, inStep},
         {"port refused",
          [](Peer& p) { p.Expect("PASV", "226 Done\n425 No port free").ExpectPasv(); },
-         {"PASV", "RETR a", "PASV", "PASV", "RETR b", "PASV", "SIZE c"}},
+         {"PASV", "RETR a", "PASV", "PASV", "RETR b", "PASV", "ABOR", "SIZE c"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -84,6 +85,7 @@ TEST(DataChannel, APassivePortAskedAheadServesTheNextDownload) {
         s.Peer.Expect("RETR b", "150 Opening")
             .DataSend("two")
             .ExpectPasvAfter("226 Done")
+            .Expect("ABOR", "225 No transfer to abort.")
             .Expect("SIZE c", "213 3");
         s.OpenLoggedIn();
         s.Ftp.Download("a", s.Dir / "a", false, false);

@@ -3,8 +3,11 @@
 
 #include "queue/EntryConflicts.h"
 #include "queue/QueueModel.h"
+#include "queue/RunBoard.h"
 
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace lumatrove;
 
@@ -88,4 +91,30 @@ TEST(EntryConflicts, WorkersClaimAroundWhatIsHeldBackAndTakeItOnceFree) {
     model.Finish(up);
     EXPECT_FALSE(model.Claim({b}, pending));
     EXPECT_FALSE(pending) << "nothing left for this run";
+}
+
+// A worker whose next entry is held back hears so before it waits (it gives up what it holds
+// on the server then), and takes the entry once the one before it is done.
+TEST(EntryConflicts, AWorkerIsToldBeforeItWaitsForAHeldBackEntry) {
+    TQueueModel model;
+    const uint64_t get = model.Add(MakeQueueEntry("GET", "f", "", "/s/", "/l/", "h"));
+    const uint64_t del = model.Add(MakeQueueEntry("DEL", "f", "", "/s/", "---", "h"));
+    TQueueRunBoard board(model, TFailurePolicy::StopQueue);
+    const auto never = [] { return false; };
+    EXPECT_EQ(board.Claim(never)->Id, get);
+
+    std::promise<void> told;
+    std::thread other([&] {
+        told.get_future().wait();
+        model.Finish(get);
+    });
+    int waits = 0;
+    const auto next = board.Claim(never, [&] {
+        if (waits++ == 0)
+            told.set_value();
+    });
+    other.join();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->Id, del);
+    EXPECT_GE(waits, 1);
 }

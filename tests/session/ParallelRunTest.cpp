@@ -161,6 +161,35 @@ TEST(ParallelRun, AServerThatLetsInTwoConnectionsGetsTwoAndTheRefusalIsLoggedOnc
     EXPECT_NE(red.front().find(": 421 Too many connections"), std::string::npos) << red.front();
 }
 
+// A connection that asked ahead for a port and then waits (here for a deletion held back
+// behind a slow download of the same file) gives the port up first: the server, which times an
+// unused port out with a 421 of its own after a second, has nothing to say under the
+// deletion's DELE or the refresh after the run.
+TEST(ParallelRun, NoPortAskedAheadIsLeftOpenWhileAConnectionWaits) {
+    PyFtpServer server(PyFtpServer::PerAddressLimit{0, 20000, 1});
+    fs::create_directories(server.Root() / "down");
+    const std::string big = test::RandomBytes(100000, 1);
+    test::WriteBytes(server.Root() / "down" / "big", big);
+    test::WriteBytes(server.Root() / "down" / "small", "small");
+    Client c;
+    fs::create_directories(c.Local / "got");
+    const std::string got = c.Local.path().string() + "/got/";
+    Connect(c, server);
+    Settings(c, "[Transfer]\nSimultaneous Transfers=2\n");
+    c.Run({MakeQueueEntry("GET", "big", "98 KB", "/down/", got, "h"),
+           MakeQueueEntry("GET", "small", "1 KB", "/down/", got, "h"),
+           MakeQueueEntry("DEL", "big", "98 KB", "/down/", "---", "h")});
+    EXPECT_EQ(test::ReadBytes(c.Local / "got" / "big"), big);
+    EXPECT_EQ(test::ReadBytes(c.Local / "got" / "small"), "small");
+    EXPECT_FALSE(fs::exists(server.Root() / "down" / "big"));
+    const auto commands = server.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), PyFtpServer::PassiveTimedOut), 0);
+    // The main session is still in step with the server after the run.
+    fs::create_directories(c.Local / "got" / "again");
+    c.Run({MakeQueueEntry("GET", "small", "1 KB", "/down/", got + "again/", "h")});
+    EXPECT_EQ(test::ReadBytes(c.Local / "got" / "again" / "small"), "small");
+}
+
 TEST(ParallelRun, AFailedEntryStopsTheRunOrIsMarkedAsTheUserChose) {
     struct Case {
         const char* Policy;

@@ -24,6 +24,8 @@ PyFtpServer::PyFtpServer(PerAddressLimit limit) : Address("127.0.0.1") {
     std::vector<std::string> options{"--max-per-address=" + std::to_string(limit.Connections)};
     if (limit.SendRate > 0)
         options.push_back("--rate=" + std::to_string(limit.SendRate));
+    if (limit.PassiveSeconds > 0)
+        options.push_back("--passive-timeout=" + std::to_string(limit.PassiveSeconds));
     Start(std::move(options));
 }
 

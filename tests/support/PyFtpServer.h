@@ -14,6 +14,7 @@ class PyFtpServer {
 public:
     static constexpr const char* User = "tester";
     static constexpr const char* Password = "s3cret";
+    static constexpr const char* PassiveTimedOut = "(a passive port timed out)";
 
     // How the server speaks TLS: not at all, offered (AUTH TLS, PROT P), or demanded on the
     // control and data connections before anything else.
@@ -25,11 +26,15 @@ public:
     explicit PyFtpServer(const std::string& address = "127.0.0.1", Tls tls = Tls::None,
                          int sendRate = 0);
     // A plain server on the IPv4 loopback that lets at most `Connections` connections in from
-    // one address at a time (the next is greeted with 421 and closed), sending at `SendRate`
-    // as above.
+    // one address at a time (the next is greeted with 421 and closed; 0: any number), sending
+    // at `SendRate` as above. A passive port nobody connects to within `PassiveSeconds` is
+    // given up with the server's own "421 Passive data channel timed out." on the control
+    // connection, which stays open (0: after 30 seconds); Commands() then holds the line
+    // PassiveTimedOut where it happened.
     struct PerAddressLimit {
         int Connections = 0;
         int SendRate = 0;
+        int PassiveSeconds = 0;
     };
     explicit PyFtpServer(PerAddressLimit limit);
     ~PyFtpServer();

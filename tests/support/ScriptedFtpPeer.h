@@ -115,10 +115,10 @@ private:
             DataTlsOn,
             DataSendCutBytes,
         } Type;
-        std::string Text;  // bytes to send, or the expected line
-        std::string Reply; // bytes sent after an expected line
-        size_t Times = 1;  // how often a data connection sends Text
-        std::string Owed;  // lines sent before a 227
+        std::string Text;      // bytes to send, or the expected line
+        std::string Reply;     // bytes sent after an expected line
+        size_t Times = 1;      // how often a data connection sends Text
+        std::string Owed = {}; // lines sent before a 227
     };
     void Serve();
     bool ReadLine(int fd, std::string& line);

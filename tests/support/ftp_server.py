@@ -20,6 +20,10 @@ from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
+# Written to the command log when a passive port nobody connected to is given up.
+PASSIVE_TIMED_OUT = "(a passive port timed out)"
+
+
 def main():
     options = dict(a[2:].split("=", 1) for a in sys.argv[1:] if a.startswith("--"))
     args = [sys.argv[0]] + [a for a in sys.argv[1:] if not a.startswith("--")]
@@ -55,6 +59,17 @@ def main():
     # Names are bytes: a name that is no UTF-8 (Latin-1, say) is listed and found as it is,
     # not turned into question marks.
     handler.unicode_errors = "surrogateescape"
+    if "passive-timeout" in options:
+        class QuickPassive(handler.passive_dtp):
+            timeout = int(options["passive-timeout"])
+
+            def handle_timeout(self):
+                if command_log:
+                    with open(command_log, "a", encoding="utf-8") as f:
+                        f.write(PASSIVE_TIMED_OUT + "\n")
+                super().handle_timeout()
+
+        handler.passive_dtp = QuickPassive
     server = FTPServer((address, int(options.get("port", 0))), handler)
     if "max-per-address" in options:
         server.max_cons_per_ip = int(options["max-per-address"])
