@@ -157,19 +157,59 @@ void TNetFTP::ReadFinalReply() {
     // 226 Closing data connection. 426/450: aborted, and one more reply follows.
     Owed = TOwedReplies::None; // read here whatever happens: a refusal is still in step
     ReadReply();
-    // A server that answers the passive request asked ahead before the transfer's final
-    // reply: its answer is kept for the next transfer, the final reply comes next.
-    if (Ahead == TAhead::Asked && LastReply.CodeValue() == PassiveAnswer(ControlOverIPv6())) {
-        AheadReply.CopyReply(LastReply);
-        Ahead = TAhead::Answered;
-        ReadReply();
-    }
+    if (Ahead == TAhead::Asked)
+        SortOutPassiveAhead();
     const int code = CheckReplyCode(LastReply.CodeValue(), {225, 226, 250, 426, 450});
     if (code == 426 || code == 450) {
         Aborted = true;
-        ReceiveReply({226, 225});
+        ReadReply();
+        // Some servers end a transfer with the 426 alone: with a port asked ahead, the reply
+        // that follows may be the port's.
+        const bool portsReply = Ahead == TAhead::Asked && !IsTransferEnd(LastReply.CodeValue());
+        if (portsReply)
+            KeepPassiveAhead();
+        else
+            CheckReplyCode(LastReply.CodeValue(), {226, 225});
         ReportStatus(TNetStatus::ftpAborted, "Transfer aborted");
     }
+}
+
+bool TNetFTP::IsTransferEnd(int code) {
+    return code == 225 || code == 226 || code == 250;
+}
+
+void TNetFTP::KeepPassiveAhead() {
+    if (LastReply.CodeValue() == PassiveAnswer(ControlOverIPv6())) {
+        AheadReply.CopyReply(LastReply);
+        Ahead = TAhead::Answered;
+    } else {
+        Ahead = TAhead::None; // refused: no port is open
+    }
+}
+
+// With a port asked ahead two replies are owed, the transfer's and the port's, in whatever
+// order the server sends them; LastReply holds the first. Leaves the transfer's in LastReply
+// and the port's kept, or still owed when the transfer's came first.
+void TNetFTP::SortOutPassiveAhead() {
+    const int code = LastReply.CodeValue();
+    if (code == PassiveAnswer(ControlOverIPv6())) {
+        KeepPassiveAhead();
+        ReadReply();
+        return;
+    }
+    if (IsTransferEnd(code) || code == 426 || code == 450)
+        return;
+    // Another reply first: the transfer's failure, or the port's refusal. The second tells
+    // which; a transfer that failed is reported by its own reply.
+    TNetReplyFTP first;
+    first.CopyReply(LastReply);
+    ReadReply();
+    if (IsTransferEnd(LastReply.CodeValue())) {
+        Ahead = TAhead::None; // the first was the port's refusal
+        return;
+    }
+    KeepPassiveAhead();
+    LastReply.CopyReply(first);
 }
 
 void TNetFTP::WriteTransferCommand(const std::string& command) {

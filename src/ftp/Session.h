@@ -335,6 +335,11 @@ private:
                   const std::function<void(TNetIOHandlerStack&)>& move, bool askAhead = false);
     // The passive request asked ahead (PassiveAhead): written, and read when its turn comes.
     void AskPassiveAhead();
+    // Which of the two replies owed after a download with a port asked ahead is which.
+    void SortOutPassiveAhead();
+    // LastReply as the answer to the port asked ahead: kept when it gives one.
+    void KeepPassiveAhead();
+    static bool IsTransferEnd(int code);
     // Reads the answer to a passive request asked ahead, if one is still owed; true when
     // LastReply then holds a port to connect to.
     bool TakePassiveAhead();

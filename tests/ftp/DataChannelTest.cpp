@@ -98,6 +98,67 @@ TEST(DataChannel, APassivePortAskedAheadServesTheNextDownload) {
     }
 }
 
+// A download that ends badly with a port asked ahead: two replies are owed, the transfer's and
+// the port's, and whatever their order and outcome, the transfer reports its own, an open port
+// is kept until the next command closes it, and that command gets its own reply.
+TEST(DataChannel, APortAskedAheadKeepsTheRepliesInStepWhenATransferEndsBadly) {
+    using Peer = test::ScriptedFtpPeer;
+    enum class Outcome { Done, Aborted, Failed };
+    struct Case {
+        const char* Name;
+        std::function<void(Peer&)> AfterData;
+        Outcome Transfer;
+        bool PortOpen;
+    };
+    const Case cases[] = {
+        {"426 alone", [](Peer& p) { p.ExpectPasvAfter("426 Failure writing network stream."); },
+         Outcome::Aborted, true},
+        {"426 and 226",
+         [](Peer& p) {
+             p.ExpectPasvAfter("426 Connection closed; transfer aborted.\n226 Closing");
+         },
+         Outcome::Aborted, true},
+        {"450 alone", [](Peer& p) { p.ExpectPasvAfter("450 Transfer aborted."); }, Outcome::Aborted,
+         true},
+        {"426 alone, port refused",
+         [](Peer& p) { p.Expect("PASV", "426 Failure writing network stream.\n425 No port free"); },
+         Outcome::Aborted, false},
+        {"port refused before the final reply",
+         [](Peer& p) { p.Expect("PASV", "425 No port free\n226 Done"); }, Outcome::Done, false},
+        {"failed, then the port", [](Peer& p) { p.ExpectPasvAfter("451 Local error"); },
+         Outcome::Failed, true},
+        {"the port, then failed", [](Peer& p) { p.ExpectPasv().Send("451 Local error"); },
+         Outcome::Failed, true},
+        {"failed and port refused",
+         [](Peer& p) { p.Expect("PASV", "451 Local error\n425 No port free"); }, Outcome::Failed,
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        DataSession s(true);
+        s.Ftp.PassiveAhead = true;
+        s.Peer.ExpectPasv().Expect("RETR a", "150 Opening").DataSend("part");
+        k.AfterData(s.Peer);
+        if (k.PortOpen)
+            s.Peer.Expect("ABOR", "225 No transfer to abort.");
+        s.Peer.Expect("SIZE c", "213 3");
+        s.OpenLoggedIn();
+        if (k.Transfer == Outcome::Failed) {
+            try {
+                s.Ftp.Download("a", s.Dir / "a", false, false);
+                ADD_FAILURE() << "the failure was not reported";
+            } catch (const ENetReplyRFCError& e) {
+                EXPECT_NE(std::string(e.what()).find("Local error"), std::string::npos) << e.what();
+            }
+        } else {
+            s.Ftp.Download("a", s.Dir / "a", false, false);
+            EXPECT_EQ(s.Ftp.LastTransferAborted(), k.Transfer == Outcome::Aborted);
+        }
+        EXPECT_EQ(s.Ftp.GetRemoteSize("c"), 3);
+        s.CheckScript();
+    }
+}
+
 TEST(DataChannel, PassiveResumeWithPretAndRest) {
     DataSession s(true, "211-Features:\n PRET\n211 End");
     WriteBytes(s.Dir / "a.txt", "abc");
