@@ -47,10 +47,7 @@ bool IsUnixListingLine(std::string_view line) {
 bool ListsLinkNamed(std::string_view line, std::string_view name) {
     if (name.empty() || line.empty() || line[0] != 'l' || !IsUnixListingLine(line))
         return false;
-    // Appended rather than added up: GCC 12's optimiser warns falsely (-Wrestrict) on the sum.
-    std::string needle;
-    needle.reserve(name.size() + 5);
-    needle.append(" ").append(name).append(" -> ");
+    const std::string needle = " " + std::string(name) + " -> ";
     for (size_t at = line.find(needle, 10); at != std::string_view::npos;
          at = line.find(needle, at + 1))
         if (EndsInDate(line.substr(0, at)))
