@@ -126,17 +126,10 @@ bool TNetFTP::TakePassiveAhead() {
 }
 
 void TNetFTP::DropPassiveAhead() {
-    const TAhead ahead = std::exchange(Ahead, TAhead::None);
-    if (ahead == TAhead::None)
-        return;
-    if (ahead == TAhead::Asked) {
-        ReadReply();
-        if (LastReply.CodeValue() != PassiveAnswer(ControlOverIPv6()))
-            return; // refused: no port is open
-    }
     // 225 No transfer to abort / ABOR command successful; data channel closed. One reply:
     // no transfer is in progress.
-    SendCommand("ABOR");
+    if (TakePassiveAhead())
+        SendCommand("ABOR");
 }
 
 int TNetFTP::PassivePort(const std::string& command) {

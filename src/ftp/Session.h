@@ -340,8 +340,8 @@ private:
     // LastReply as the answer to the port asked ahead: kept when it gives one.
     void KeepPassiveAhead();
     static bool IsTransferEnd(int code);
-    // Reads the answer to a passive request asked ahead, if one is still owed; true when
-    // LastReply then holds a port to connect to.
+    // Takes the answer to a passive request asked ahead, reading it if it is still owed; true
+    // when LastReply then holds a port to connect to. The port is the caller's from then on.
     bool TakePassiveAhead();
 
 public:
